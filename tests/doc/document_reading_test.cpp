@@ -40,6 +40,10 @@ TEST_P(DocumentReading, AddsWhatTheFileHolds) {
         ASSERT_NE(doc.m_pBags->first, nullptr);
         EXPECT_EQ(doc.m_pBags->first->key()->type, c.keyType) << c.what;
     }
+    for (const P12Bag* bag = doc.m_pBags->first.get(); bag; bag = bag->next.get()) {
+        ASSERT_NE(bag->origin.file, nullptr);
+        EXPECT_EQ(*bag->origin.file, path.string());
+    }
 }
 
 qfix::Chain& Example() {
@@ -52,6 +56,39 @@ qfix::CrlPtr Crl() { return qfix::make_crl(Example().names[0], Example().keys[0]
 qfix::ReqPtr Req() { return qfix::make_req(qfix::cn("Request"), Example().keys[1]); }
 
 const std::vector<int> kCert{BAG_CERT}, kCrl{BAG_CRL}, kKey{BAG_KEY};
+
+std::string Text(const qfix::Bytes& b) { return std::string(b.begin(), b.end()); }
+
+std::string KeyPem(EVP_PKEY* key, bool pkcs8 = false, const char* cipher = nullptr) {
+    BIO* bio = BIO_new(BIO_s_mem());
+    const EVP_CIPHER* c = cipher ? EVP_CIPHER_fetch(nullptr, cipher, nullptr) : nullptr;
+    char pass[] = "secret";
+    if (pkcs8) PEM_write_bio_PKCS8PrivateKey(bio, key, c, pass, 6, nullptr, nullptr);
+    else PEM_write_bio_PrivateKey_traditional(bio, key, c, reinterpret_cast<unsigned char*>(pass), 6, nullptr, nullptr);
+    EVP_CIPHER_free(const_cast<EVP_CIPHER*>(c));
+    char* data = nullptr;
+    const long n = BIO_get_mem_data(bio, &data);
+    std::string text(data, static_cast<size_t>(n));
+    BIO_free(bio);
+    return text;
+}
+
+std::string Relabel(std::string pem, const std::string& from, const std::string& to) {
+    for (size_t at = 0; (at = pem.find(from, at)) != std::string::npos; at += to.size()) pem.replace(at, from.size(), to);
+    return pem;
+}
+
+std::string Der(EVP_PKEY* key) {
+    unsigned char* der = nullptr;
+    const int n = i2d_PrivateKey(key, &der);
+    std::string out(reinterpret_cast<char*>(der), static_cast<size_t>(n));
+    OPENSSL_free(der);
+    return out;
+}
+
+std::function<void(const fs::path&)> Pieces(std::function<std::string()> text) {
+    return [text](const fs::path& p) { qfix::write_text(p, text()); };
+}
 
 INSTANTIATE_TEST_SUITE_P(
     EveryKind, DocumentReading,
@@ -96,26 +133,55 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"PKCS#12",
                   [](const fs::path& p) { qfix::write_p12(p, LeafKey(), Leaf(), {Example().certs[0]}); },
                   {BAG_CERT, BAG_CERT, BAG_KEY}},
-        // The first reader that accepts decides: a certificate followed by a key is a certificate.
-        InputCase{"PEM certificate and key",
-                  [](const fs::path& p) {
-                      std::string text(reinterpret_cast<const char*>(qfix::pem_of(Leaf()).data()),
-                                       qfix::pem_of(Leaf()).size());
-                      qfix::write_traditional_key(p, LeafKey());
-                      const qfix::Bytes key = qfix::read_bytes(p);
-                      text.append(key.begin(), key.end());
-                      qfix::write_text(p, text);
-                  },
+        // A PEM file of several blocks gives every block it can read, in file order.
+        InputCase{"PEM certificate and key", Pieces([] { return Text(qfix::pem_of(Leaf())) + KeyPem(LeafKey()); }),
+                  {BAG_CERT, BAG_KEY}},
+        InputCase{"full chain", Pieces([] {
+                      return Text(qfix::pem_of(Leaf())) + Text(qfix::pem_of(Example().certs[0].get())) +
+                             Text(qfix::pem_of(Leaf()));
+                  }),
+                  {BAG_CERT, BAG_CERT, BAG_CERT}},
+        InputCase{"bundle with text",
+                  Pieces([] {
+                      return "# Root\nsubject=CN=Read 0\n" + Text(qfix::pem_of(Example().certs[0].get())) +
+                             "\n# Leaf\n" + Text(qfix::pem_of(Leaf())) + "trailing words\n";
+                  }),
+                  {BAG_CERT, BAG_CERT}},
+        InputCase{"mixed kinds",
+                  Pieces([] {
+                      qfix::TempDir dir;
+                      qfix::write_p7(dir.file("p7"), {Example().certs[0]}, {}, qfix::Form::Pem);
+                      return Text(qfix::pem_of(Crl().get())) + Text(qfix::pem_of(Req().get())) +
+                             KeyPem(qfix::ec_key().get(), true) + Text(qfix::read_bytes(dir.file("p7"))) +
+                             KeyPem(LeafKey(), true, "AES-128-CBC");
+                  }),
+                  {BAG_CRL, BAG_CERT, BAG_KEY, BAG_CERT, BAG_KEY}},
+        InputCase{"a damaged block among good ones",
+                  Pieces([] {
+                      std::string broken = Text(qfix::pem_of(Leaf()));
+                      broken.replace(broken.size() / 2, 4, "!!!!");
+                      return Text(qfix::pem_of(Leaf())) + broken + KeyPem(LeafKey());
+                  }),
+                  {BAG_CERT, BAG_KEY}},
+        InputCase{"trusted certificate", Pieces([] {
+                      return Relabel(Text(qfix::pem_of(Leaf())), "CERTIFICATE", "TRUSTED CERTIFICATE");
+                  }),
                   kCert},
-        // There is no reader for a bare DER RSA key.
-        InputCase{"DER RSA key",
-                  [](const fs::path& p) {
-                      unsigned char* der = nullptr;
-                      const int n = i2d_PrivateKey(LeafKey(), &der);
-                      qfix::write_bytes(p, qfix::Bytes(der, der + n));
-                      OPENSSL_free(der);
-                  },
-                  {}},
+        InputCase{"PKCS#12 in PEM armour",
+                  Pieces([] {
+                      const qfix::Bytes p12 = qfix::make_p12(LeafKey(), Leaf(), {});
+                      BIO* bio = BIO_new(BIO_s_mem());
+                      PEM_write_bio(bio, "PKCS12", "", p12.data(), static_cast<long>(p12.size()));
+                      char* data = nullptr;
+                      const long n = BIO_get_mem_data(bio, &data);
+                      std::string text(data, static_cast<size_t>(n));
+                      BIO_free(bio);
+                      return text;
+                  }),
+                  {BAG_CERT, BAG_KEY}},
+        // Traditional RSA and EC keys in DER.
+        InputCase{"DER RSA key", Pieces([] { return Der(LeafKey()); }), kKey, KEY_RSA_PRV},
+        InputCase{"DER EC key", Pieces([] { return Der(qfix::ec_key().get()); }), kKey, KEY_EC_PRV},
         InputCase{"text", [](const fs::path& p) { qfix::write_text(p, "not a key file\n"); }, {}},
         InputCase{"empty file", [](const fs::path& p) { qfix::write_text(p, ""); }, {}}));
 
@@ -137,6 +203,30 @@ TEST(DocumentReadingTwice, RefusedFileLeavesTheContainerAsItWas) {
     EXPECT_FALSE(doc.OnOpenDocument(dir.file("b.txt").c_str()));
     EXPECT_FALSE(doc.OnOpenDocument(dir.path().c_str()));  // a folder
     EXPECT_EQ(BagTypes(doc), (std::vector<int>{BAG_CERT}));
+}
+
+// One pass phrase opens every encrypted block of a file; a block that does not fit asks again. What
+// became of each block is kept, with the reason for those not read.
+TEST(DocumentReadingBlocks, OnePassPhrasePerFileAndAReasonPerSkippedBlock) {
+    qfix::TempDir dir;
+    const fs::path path = dir.file("several.pem");
+    qfix::write_text(path, KeyPem(LeafKey(), false, "DES-EDE3-CBC") + Text(qfix::pem_of(Leaf())) +
+                               "-----BEGIN OPENSSH PRIVATE KEY-----\nAAAA\n-----END OPENSSH PRIVATE KEY-----\n" +
+                               KeyPem(qfix::ec_key().get(), true, "AES-128-CBC") + "-----BEGIN CERTIFICATE-----\n");
+    qfix::ScriptedPassProvider pass({"wrong", "secret"});
+    CVortlaneDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+    EXPECT_EQ(BagTypes(doc), (std::vector<int>{BAG_KEY, BAG_CERT, BAG_KEY}));
+    ASSERT_EQ(pass.requests().size(), 2u);  // the wrong one, then the right one: not asked for the later key
+    EXPECT_TRUE(pass.requests()[1].retry);
+    std::vector<int> blocks;
+    for (const P12Bag* bag = doc.m_pBags->first.get(); bag; bag = bag->next.get()) blocks.push_back(bag->origin.block);
+    EXPECT_EQ(blocks, (std::vector<int>{1, 2, 4}));
+    ASSERT_EQ(doc.m_lastBlocks.size(), 5u);
+    EXPECT_EQ(doc.m_lastBlocks[2].label, "OPENSSH PRIVATE KEY");
+    EXPECT_EQ(doc.m_lastBlocks[2].failure.kind, KxReadFailure::OtherKind);
+    EXPECT_EQ(doc.m_lastBlocks[4].failure.kind, KxReadFailure::Damaged);
+    EXPECT_EQ(doc.m_lastBlocks[3].bags, 1);
 }
 
 }  // namespace
