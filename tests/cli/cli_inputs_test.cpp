@@ -32,9 +32,41 @@ TEST(CliSkip, EachSkippedInputSaysWhy)
     text.replace(text.find("DES-EDE3-CBC"), 12, "NOPE-CBC");
     qfix::write_text(oddCipher, text);
 
-    const std::vector<Row> rows = {
+    // Files of kinds that are not read here, and damaged ones: the reason says what they are.
+    auto file = [&](const char* name, const std::string& bytes) {
+        qfix::write_text(s.dir.file(name), bytes);
+        return s.dir.file(name).string();
+    };
+    auto str = [](const qfix::Bytes& b) { return std::string(b.begin(), b.end()); };
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_PUBKEY(bio, s.chain.keys[2].get());
+    char* pem = nullptr;
+    const std::string publicPem(pem, static_cast<std::size_t>(BIO_get_mem_data(bio, &pem)));
+    BIO_free(bio);
+    unsigned char* der = nullptr;
+    const int derLen = i2d_PUBKEY(s.chain.keys[2].get(), &der);
+    const std::string publicDer(reinterpret_cast<char*>(der), static_cast<std::size_t>(derLen));
+    OPENSSL_free(der);
+    qfix::write_p7(s.dir.file("nothing.p7b"), {}, {}, qfix::Form::Der);
+    const qfix::Bytes p12 = qfix::make_p12(s.chain.keys[2].get(), s.chain.certs[2].get(), {});
+    std::string brokenPem = str(qfix::pem_of(s.chain.certs[2].get()));
+    brokenPem.replace(brokenPem.size() / 2, 4, "!!!!");
+    const std::vector<Row> recognised = {
+        {file("keystore.jks", std::string("\xFE\xED\xFE\xED\0\0\0\2", 8)), "a Java keystore; convert it to PKCS#12"},
+        {file("id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjE=\n-----END OPENSSH PRIVATE KEY-----\n"),
+         "an OpenSSH private key; convert"},
+        {file("key.ppk", "PuTTY-User-Key-File-3: ssh-ed25519\nEncryption: none\n"), "a PuTTY private key; export"},
+        {file("public.pem", publicPem), "a public key only"},
+        {file("public.der", publicDer), "a public key only"},
+        {file("id_ed25519.pub", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5 user@host\n"), "a public key only"},
+        {s.dir.file("nothing.p7b").string(), "a PKCS#7 file without certificates or CRLs"},
+        {file("half.p12", str(p12).substr(0, p12.size() / 2)), "damaged PKCS#12 file, cut short"},
+        {file("broken.pem", brokenPem), "damaged CERTIFICATE block"},
+    };
+
+    std::vector<Row> rows = {
         {s.junk.string(), "not a certificate, CRL, request, key, PKCS#7 or PKCS#12 file"},
-        {empty.string(), "not a certificate, CRL, request, key, PKCS#7 or PKCS#12 file"},
+        {empty.string(), "empty file"},
         {s.dir.path().string(), "not a regular file"},
         {fifo.string(), "not a regular file"},
         {"/dev/zero", "not a regular file"},
@@ -42,6 +74,7 @@ TEST(CliSkip, EachSkippedInputSaysWhy)
         {oddCipher.string(), "unsupported algorithm NOPE-CBC)"},
         {s.dir.file("absent.pem").string(), "cannot read: "},
     };
+    rows.insert(rows.end(), recognised.begin(), recognised.end());
     std::vector<std::string> args = {"-n"};
     for (const Row& row : rows) args.push_back(row.path);
     args.push_back(s.root.string());
