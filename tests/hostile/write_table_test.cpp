@@ -2,12 +2,15 @@
 // existing file stays byte for byte, no temporary file is left); a write onto an input replaces it whole.
 // Every row runs for three forms, through the document and through the command line.
 #include "doc/input_route.h"
+#include "tests/hostile/crafted_files.h"
 #include "tests/hostile/hostile_support.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 
 namespace hostile {
@@ -35,10 +38,22 @@ struct Row {
     const char* name;
     std::function<fs::path(const Paths&)> target;  // prepares the obstacle, returns the output path
     bool written;                                    // the write is expected to succeed
+    const char* reason;                              // why not, as the log says it in brackets
     std::optional<unsigned long> file_size_limit;    // the write fails half-way past this many bytes
     bool unprivileged = false;                       // the directory is read-only for the writer
     bool through_cli = true;
+    // Where the bytes land when that is not the target itself (a link is written through); the names
+    // the write removes (our stale temporaries).
+    std::function<fs::path(const Paths&)> lands = nullptr;
+    std::vector<std::string> removed = {};
 };
+
+// A temporary of `target` as a writer that died would have left it, `age_seconds` old.
+void leave_temporary(const fs::path& target, const std::string& suffix, int age_seconds) {
+    fs::path tmp = target.parent_path() / ("." + target.filename().string() + ".tmp-" + suffix);
+    qfix::write_text(tmp, "half a key");
+    fs::last_write_time(tmp, fs::file_time_type::clock::now() - std::chrono::seconds(age_seconds));
+}
 
 // A directory the writer may not change. As root, permission bits do not bind: the writer then runs
 // as "nobody" (the row's `unprivileged`), which needs the way to the directory open to others.
@@ -56,37 +71,74 @@ fs::path read_only_dir_with_file(const Paths& s) {
 }
 
 std::vector<Row> rows() {
+    const char* not_regular = "not a regular file";
     return {
-        {"missing_directory", [](const Paths& s) { return s.dir / "no-such-dir" / "out"; }, false, std::nullopt},
+        {"missing_directory", [](const Paths& s) { return s.dir / "no-such-dir" / "out"; }, false,
+         "no such file or directory", std::nullopt},
         {"parent_is_a_regular_file",
          [](const Paths& s) {
              qfix::write_text(s.dir / "plain", kOldContent);
              return s.dir / "plain" / "out";
          },
-         false, std::nullopt},
+         false, "not a directory", std::nullopt},
         {"target_is_a_directory",
          [](const Paths& s) {
              fs::create_directory(s.dir / "out");
              qfix::write_text(s.dir / "out" / "inside", kOldContent);
              return s.dir / "out";
          },
-         false, std::nullopt},
-        {"read_only_directory", read_only_dir_with_file, false, std::nullopt, true},
+         false, not_regular, std::nullopt},
+        {"target_is_a_fifo", [](const Paths& s) { make_fifo(s.dir / "out"); return s.dir / "out"; }, false, not_regular,
+         std::nullopt},
+        // A character device like /dev/null, made in the row's own folder (where that is allowed).
+        {"target_is_a_device",
+         [](const Paths& s) {
+             if (mknod((s.dir / "out").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) make_fifo(s.dir / "out");
+             return s.dir / "out";
+         },
+         false, not_regular, std::nullopt},
+        // Standard output is a pipe here: the pipe stays, nothing lands in a file called /dev/stdout.
+        {"target_is_dev_stdout", [](const Paths&) { return fs::path("/dev/stdout"); }, false, not_regular, std::nullopt},
+        {"dangling_symlink",
+         [](const Paths& s) {
+             fs::create_symlink(s.dir / "nowhere", s.dir / "out");
+             return s.dir / "out";
+         },
+         false, "dangling symbolic link", std::nullopt},
+        {"read_only_directory", read_only_dir_with_file, false, "permission denied", std::nullopt, true},
         {"write_fails_half_way",
          [](const Paths& s) {
              qfix::write_text(s.dir / "out", kOldContent);
              return s.dir / "out";
          },
-         false, 64},
-        {"onto_the_input_failing_half_way", [](const Paths& s) { return s.input; }, false, 64},
-        {"empty_name", [](const Paths&) { return fs::path(); }, false, std::nullopt, false, false},
-        {"onto_the_input", [](const Paths& s) { return s.input; }, true, std::nullopt},
+         false, "file too large", 64},
+        {"onto_the_input_failing_half_way", [](const Paths& s) { return s.input; }, false, "file too large", 64},
+        {"empty_name", [](const Paths&) { return fs::path(); }, false, "no such file or directory", std::nullopt, false,
+         false},
+        {"onto_the_input", [](const Paths& s) { return s.input; }, true, nullptr, std::nullopt},
         {"over_an_existing_file",
          [](const Paths& s) {
              qfix::write_text(s.dir / "out", kOldContent);
              return s.dir / "out";
          },
-         true, std::nullopt},
+         true, nullptr, std::nullopt},
+        // Written through: the link stays, the file it points to (in another folder) is replaced.
+        {"symlink_to_a_file",
+         [](const Paths& s) {
+             fs::create_directory(s.dir / "real");
+             qfix::write_text(s.dir / "real" / "file", kOldContent);
+             fs::create_symlink(s.dir / "real" / "file", s.dir / "out");
+             return s.dir / "out";
+         },
+         true, nullptr, std::nullopt, false, true, [](const Paths& s) { return s.dir / "real" / "file"; }},
+        // A writer killed two hours ago left a temporary: it goes; one of a writer still at work stays.
+        {"stale_temporary_beside",
+         [](const Paths& s) {
+             leave_temporary(s.dir / "out", "Stale1", 7200);
+             leave_temporary(s.dir / "out", "Fresh1", 60);
+             return s.dir / "out";
+         },
+         true, nullptr, std::nullopt, false, true, nullptr, {".out.tmp-Stale1"}},
     };
 }
 
@@ -124,19 +176,22 @@ protected:
         const Row& row = GetParam().row;
         if (!row.written) {
             EXPECT_FALSE(wrote);
-            EXPECT_TRUE(contains(log, "Output Failed ... cannot write " + target_.string() + "\r\n") ||
-                        contains(log, "Output Failed ... cannot write " + target_.string() + "\n"))
-                << log;
+            const std::string line = "Output Failed ... cannot write " + target_.string() + " (" + row.reason + ")";
+            EXPECT_TRUE(contains(log, line + "\r\n") || contains(log, line + "\n")) << log;
             EXPECT_EQ(snapshot(setup_.dir), before_) << "a failed write changed the directory";
             return;
         }
         EXPECT_TRUE(wrote) << log;
         Snapshot after = snapshot(setup_.dir);
-        std::string name = fs::relative(target_, setup_.dir).string();
+        std::string name = fs::relative(row.lands ? row.lands(setup_) : target_, setup_.dir).string();
         ASSERT_TRUE(after.count(name) && after[name]);
         EXPECT_NE(after[name], before_[name]) << "the target was not replaced";
         after.erase(name);
         before_.erase(name);
+        for (const std::string& gone : row.removed) {
+            EXPECT_EQ(after.count(gone), 0u) << gone << " is still there";
+            before_.erase(gone);
+        }
         EXPECT_EQ(after, before_) << "the write left something beside the target";
     }
 
@@ -193,6 +248,24 @@ TEST_P(HostileWrite, ThroughTheCommandLine) {
     ASSERT_EQ(r.signal, 0) << r.err;
     ASSERT_TRUE(r.exit_code == 0 || r.exit_code == 1) << r.exit_code << r.err;
     check_outcome(r.exit_code == 0, r.out);
+}
+
+// "-o -": the output goes down standard output (a key in clear too: the user asked for it), the log to
+// standard error, and no file appears.
+TEST(HostileWriteDash, OutputGoesToStandardOutputAndTheLogToStandardError) {
+    if (!cli_path()) GTEST_SKIP() << "this build has no command line";
+    qfix::TempDir dir;
+    qfix::write_bytes(dir.file("input.p12"), chain_materials().p12);
+    const Snapshot before = snapshot(dir.path());
+
+    ChildOptions in_dir;
+    in_dir.cwd = dir.path();
+    ChildResult r = run_cli({"-f", "key", "-c", "none", "--passin", "pass:" + kInputPass, "-o", "-", "input.p12"}, in_dir);
+
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("-----BEGIN RSA PRIVATE KEY-----\n", 0), 0u) << r.out;
+    EXPECT_TRUE(contains(r.err, "Output Private Key file:")) << r.err;
+    EXPECT_EQ(snapshot(dir.path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostileWrite, ::testing::ValuesIn(cases()), [](const auto& info) {
