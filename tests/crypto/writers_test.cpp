@@ -1,6 +1,6 @@
 // Writers, checked by reading their files back with OpenSSL itself: the same DER, the PBE and
-// DEK-Info names the cipher identifiers promise, PKCS#12 that pairs the key with its certificate,
-// bundles leaf first, key files 0600.
+// DEK-Info names the cipher identifiers promise, PKCS#12 that pairs the key with its certificate and
+// leaves CRLs out, bundles leaf first, key files 0600.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -109,6 +109,7 @@ TEST(KeyWriters, TraditionalPemWithEachCipher) {
         {"dsa clear", dsa_key(), PEM_write_dsaprv, KX_CIPHER_NONE, "-----BEGIN DSA PRIVATE KEY-----", nullptr},
         {"ec des", ec_key(), PEM_write_ecprv, KX_PEM_DES, "-----BEGIN EC PRIVATE KEY-----", "DES-CBC,"},
         {"ec clear", ec_key(), PEM_write_ecprv, KX_CIPHER_NONE, "-----BEGIN EC PRIVATE KEY-----", nullptr},
+        {"ec aes256", ec_key(), PEM_write_ecprv, KX_AES256, "-----BEGIN EC PRIVATE KEY-----", "AES-256-CBC,"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
@@ -166,7 +167,9 @@ TEST(KeyWriters, Pkcs8PlainAndEncrypted) {
         int nid;
     };
     const Row schemes[] = {{KX_P5_MD5_DES, NID_pbeWithMD5AndDES_CBC},
-                           {KX_P5_SHA1_RC2_40, NID_pbe_WithSHA1And40BitRC2_CBC}};
+                           {KX_P5_SHA1_RC2_40, NID_pbe_WithSHA1And40BitRC2_CBC},
+                           {KX_AES256, NID_pbes2}};
+    KX_set_pbe_iterations(1000);  // the count is checked elsewhere; 600,000 would only slow this down
     for (const Pkey& pk : keys) {
         auto key = key_record(pk);
         ASSERT_TRUE(key);
@@ -213,6 +216,7 @@ TEST(KeyWriters, Pkcs8PlainAndEncrypted) {
         }
     }
     KX_set_p5_cry_algo(KX_P5_MD5_DES);
+    KX_set_pbe_iterations(0);
 }
 
 // A container as chain building leaves it for a chain that arrived root first: root (mark 0),
@@ -342,23 +346,20 @@ TEST(BundleWriters, Pkcs12OpensInOpenSslAndPairsTheKey) {
         EXPECT_EQ(OBJ_obj2nid(safe_alg->algorithm), NID_pbe_WithSHA1And3_Key_TripleDES_CBC);
         EXPECT_EQ(iterations_of(safe_alg), 2048);
         STACK_OF(PKCS12_SAFEBAG)* certs = PKCS12_unpack_p7encdata(cert_safe, kPass, -1);
-        ASSERT_EQ(sk_PKCS12_SAFEBAG_num(certs), 4);  // leaf, intermediate, root, CRL
+        // Leaf, intermediate, root; the CRL in the container is left out (importers refuse CRL bags).
+        ASSERT_EQ(sk_PKCS12_SAFEBAG_num(certs), 3);
         std::vector<unsigned char> leaf_id;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 3; ++i) {
             const PKCS12_SAFEBAG* bag = sk_PKCS12_SAFEBAG_value(certs, i);
-            if (i < 3) {
-                X509* x = PKCS12_SAFEBAG_get1_cert(bag);
-                EXPECT_EQ(der_of(x), der_of(p.chain.certs[2 - i].get()));
-                X509_free(x);
-                char* name = PKCS12_get_friendlyname(const_cast<PKCS12_SAFEBAG*>(bag));
-                EXPECT_EQ(std::string(name ? name : ""), "cert " + std::to_string(2 - i));
-                OPENSSL_free(name);
-                auto id = attr_bytes(bag, NID_localKeyID);
-                if (i == 0) leaf_id = id;
-                else EXPECT_TRUE(id.empty()) << "localKeyID on a certificate without its key";
-            } else {
-                EXPECT_EQ(PKCS12_SAFEBAG_get_nid(bag), NID_crlBag);
-            }
+            X509* x = PKCS12_SAFEBAG_get1_cert(bag);
+            EXPECT_EQ(der_of(x), der_of(p.chain.certs[2 - i].get()));
+            X509_free(x);
+            char* name = PKCS12_get_friendlyname(const_cast<PKCS12_SAFEBAG*>(bag));
+            EXPECT_EQ(std::string(name ? name : ""), "cert " + std::to_string(2 - i));
+            OPENSSL_free(name);
+            auto id = attr_bytes(bag, NID_localKeyID);
+            if (i == 0) leaf_id = id;
+            else EXPECT_TRUE(id.empty()) << "localKeyID on a certificate without its key";
         }
         EXPECT_FALSE(leaf_id.empty());
         sk_PKCS12_SAFEBAG_pop_free(certs, PKCS12_SAFEBAG_free);
@@ -396,20 +397,38 @@ TEST(BundleWriters, Pkcs12OpensInOpenSslAndPairsTheKey) {
     KX_set_p12_kb_cry_algo(KX_P12_3DES_3KEY);
 }
 
+// Both profiles, as a default OpenSSL 3 (no legacy provider) reads them: one setting for the key, the
+// certificates and the MAC.
 TEST(BundleWriters, Pkcs12AsTheOpensslCommandLineSeesIt) {
     TempDir dir;
     Placed p = placed_chain();
+    struct Row {
+        int id;
+        int iterations;  // given to KX_set_pbe_iterations
+        const char* mac;
+        const char* pbe;  // of the certificate safe and the key bag alike
+    };
+    const Row rows[] = {
+        {KX_P12_3DES_3KEY, 0, "MAC: sha1, Iteration 2048", "pbeWithSHA1And3-KeyTripleDES-CBC, Iteration 2048"},
+        {KX_AES256, 0, "MAC: sha256, Iteration 600000",
+         "PBES2, PBKDF2, AES-256-CBC, Iteration 600000, PRF hmacWithSHA256"},
+        {KX_AES256, 4096, "MAC: sha256, Iteration 4096", "PBES2, PBKDF2, AES-256-CBC, Iteration 4096, PRF hmacWithSHA256"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.pbe);
+        KX_set_p12_kb_cry_algo(row.id);
+        KX_set_pbe_iterations(row.iterations);
+        ScriptedPassProvider provider({std::string(kPass)});
+        ASSERT_TRUE(P12_write_file(p.container.get(), dir.file("cli.p12").c_str()));
+        auto r = run_command("openssl pkcs12 -info -noout -in '" + dir.file("cli.p12").string() + "' -passin 'pass:" +
+                             kPass + "' 2>&1");
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(row.mac), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(std::string("PKCS7 Encrypted data: ") + row.pbe), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(std::string("Shrouded Keybag: ") + row.pbe), std::string::npos) << r.out;
+    }
     KX_set_p12_kb_cry_algo(KX_P12_3DES_3KEY);
-    ScriptedPassProvider provider({std::string(kPass)});
-    ASSERT_TRUE(P12_write_file(p.container.get(), dir.file("cli.p12").c_str()));
-    auto r = run_command("openssl pkcs12 -info -noout -in '" + dir.file("cli.p12").string() + "' -passin 'pass:" +
-                         kPass + "' 2>&1");
-    ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("MAC: sha1, Iteration 2048"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("PKCS7 Encrypted data: pbeWithSHA1And3-KeyTripleDES-CBC, Iteration 2048"), std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("Shrouded Keybag: pbeWithSHA1And3-KeyTripleDES-CBC, Iteration 2048"), std::string::npos)
-        << r.out;
+    KX_set_pbe_iterations(0);
 }
 
 TEST(BundleWriters, Pkcs12ReadsBackThroughOurReader) {
@@ -421,7 +440,7 @@ TEST(BundleWriters, Pkcs12ReadsBackThroughOurReader) {
     ASSERT_TRUE(back);
     std::vector<int> types;
     for (P12Bag* b = back->first.get(); b; b = b->next.get()) types.push_back(b->type);
-    EXPECT_EQ(types, (std::vector<int>{BAG_CERT, BAG_CERT, BAG_CERT, BAG_CRL, BAG_KEY}));
+    EXPECT_EQ(types, (std::vector<int>{BAG_CERT, BAG_CERT, BAG_CERT, BAG_KEY}));
     EXPECT_EQ(LN_cmp(back->first->cert()->pubkey.number, P12_find_bag(back.get(), BAG_KEY, MARK_NONE)->key()->number), 0);
     EXPECT_EQ(back->first->friendly_name, std::u16string(u"cert 2"));
 }
