@@ -1,5 +1,5 @@
 // quillon-cli run as a process: forms and their aliases, exit statuses, the log on standard output,
-// the derived output name, --dry-run, --quiet, depths and cipher buttons.
+// the derived output name, --dry-run, --quiet, depths, and each form's ciphers as openssl reads them.
 #include "doc/VortlaneDoc.h"
 #include "doc/input_route.h"
 #include "tests/cli/cli_process.h"
@@ -108,7 +108,17 @@ TEST(CliUsage, RefusesBadCommandLinesWithStatusTwo)
         {"-f", "pkcs12", in},                 // not a form name nor an alias
         {"-f", "", in},
         {"-e", "base64", in},
-        {"-c", "aes256", in},
+        {"-c", "aes256", in},                 // Certificate takes no cipher
+        {"-f", "p7", "-c", "none", in},
+        {"-f", "p8", "-c", "3des128", in},    // a button the window disables for that form
+        {"-f", "key", "-c", "rc2-40", in},
+        {"-f", "p12", "-c", "none", in},
+        {"-f", "p12", "-c", "aes128", in},
+        {"-f", "p12", "-c", "aes256", "-c", "aes256", in},  // once only
+        {"-f", "p12", "--iter", "0", in},
+        {"-f", "p12", "--iter", "10000001", in},
+        {"-f", "key", "--iter", "1000", in},  // no iteration count in a traditional PEM key
+        {"-f", "p8", "-c", "none", "--iter", "1000", in},
         {"-d", "1.5", in},                    // depths are integers, as the depth field takes them
         {"-d", "two", in},
         {"-d", "", in},
@@ -131,6 +141,11 @@ TEST(CliUsage, RefusesBadCommandLinesWithStatusTwo)
         EXPECT_TRUE(r.out.empty()) << shown;
     }
     EXPECT_EQ(Listing(s.dir.path()).size(), 7u);
+    EXPECT_NE(RunCli({"-c", "des64", "-f", "p8", in}).status, 2);  // -f may follow -c
+    EXPECT_NE(RunCli({"-f", "p8", "-c", "3des128", in}).err.find("choose des64 | rc2-40 | none | aes256"),
+              std::string::npos);
+    EXPECT_NE(RunCli({"-f", "cert", "-c", "none", in}).err.find("PKCS#12: 3des128 | 3des192 | rc2-40 | rc2-128 | aes256"),
+              std::string::npos);
 }
 
 TEST(CliUsage, UsageErrorsNeverRepeatAPassPhrase)
@@ -152,10 +167,16 @@ TEST(CliUsage, HelpListsEveryOptionAndVersionNamesTheProgram)
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: quillon-cli [OPTION]... INPUT...\n", 0), 0u);
     for (const char* option : {"-f, --form FORM", "-e, --encoding ENC", "-c, --cipher NAME", "-d, --depth N",
-                               "-o, --output FILE", "--passin SRC", "--passout SRC", "--one-by-one", "-n, --dry-run", "-q, --quiet",
-                               "-h, --help", "--version", "pass:TEXT | env:VAR | file:PATH"}) {
+                               "-o, --output FILE", "--passin SRC", "--passout SRC", "--one-by-one",
+                               "-n, --dry-run", "-q, --quiet",
+                               "-h, --help", "--version", "pass:TEXT | env:VAR | file:PATH", "--iter N",
+                               "  PrivateKey  des64 | 3des192 (default) | none | aes256\n",
+                               "  PKCS#12     3des128 | 3des192 (default) | rc2-40 | rc2-128 | aes256\n",
+                               "  PKCS#8      des64 (default) | rc2-40 | none | aes256\n", "legacy provider",
+                               "other users of this machine"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
+    EXPECT_EQ(help.out.find("10013"), std::string::npos);  // ciphers by name, never by identifier
     EXPECT_EQ(RunCli({"-h"}).out, help.out);
 
     CliResult version = RunCli({"--version"});
@@ -318,68 +339,77 @@ TEST(CliRun, DepthPicksTheCertificate)
     }
 }
 
-// -c acts like the window's buttons, in order, each storing all the identifiers of its button.
+// Each form with each cipher it takes, written through -c and opened by the openssl command line: by
+// a default OpenSSL 3 unless the help says it needs the legacy provider (and then only with it). What
+// openssl shows of the file must name the PBE, PRF, cipher, MAC and iteration count expected.
 struct CipherRow {
-    std::vector<std::string> clicks;
-    const char* form;             // key, p8 or p12
-    const char* expect;           // in what openssl shows of the file written
-    const char* ruledOut;         // null: nothing to rule out
+    const char* form;    // key, p8 or p12
+    const char* cipher;  // -c, or null: the form's default
+    const char* iter;    // --iter, or null
+    bool legacy;
+    std::vector<const char*> shown;
 };
 
 void PrintTo(const CipherRow& row, std::ostream* os)
 {
-    *os << "-f " << row.form;
-    for (const std::string& c : row.clicks) *os << " -c " << c;
+    *os << "-f " << row.form << " -c " << (row.cipher ? row.cipher : "(default)") << " --iter "
+        << (row.iter ? row.iter : "(default)");
 }
 
 class CliCipherTest : public ::testing::TestWithParam<CipherRow> {};
 
-TEST_P(CliCipherTest, ClicksStoreTheButtonsIdentifiers)
+TEST_P(CliCipherTest, WritesTheFormWithThatCipher)
 {
     const CipherRow& row = GetParam();
     const std::string form = row.form;
     SampleSet s;
-    std::vector<std::string> args = {"-f", form, "-e", "pem", "--passout", "pass:cipher-test"};
-    for (const std::string& c : row.clicks) {
-        args.push_back("-c");
-        args.push_back(c);
-    }
-    args.insert(args.end(), {s.root.string(), s.intermediate.string(), s.leaf.string(), s.key.string()});
+    const fs::path out = s.dir.file("out." + form);
+    std::vector<std::string> args = {"-f", form, "-e", "pem", "--passout", "pass:cipher-test", "-o", out.string()};
+    if (row.cipher) args.insert(args.end(), {"-c", row.cipher});
+    if (row.iter) args.insert(args.end(), {"--iter", row.iter});
+    args.insert(args.end(), {s.root.string(), s.intermediate.string(), s.leaf.string(), s.crl.string(), s.key.string()});
     CliResult r = RunCli(args);
     ASSERT_EQ(r.status, 0) << r.err;
 
-    fs::path out = s.key;
-    out.replace_extension(form == "key" ? ".key" : form == "p8" ? ".crtx" : ".p12");
-    const std::string file = "'" + out.string() + "'";
-    std::string shown;
-    if (form == "key") {
-        for (unsigned char c : qfix::read_bytes(out)) shown += static_cast<char>(c);
-    } else if (form == "p8") {
-        shown = qfix::run_command("openssl asn1parse -in " + file + "; cat " + file).out;
-    } else {
-        shown = qfix::run_command("openssl pkcs12 -legacy -info -noout -passin pass:cipher-test -in " + file + " 2>&1").out;
+    const std::string file = " -passin pass:cipher-test -in '" + out.string() + "'";
+    const std::string open = form == "p12" ? "openssl pkcs12 -info -nodes" + file : "openssl pkey" + file;
+    const std::string legacy = form == "p12" ? " -legacy" : " -provider legacy -provider default";
+    qfix::CommandResult opened = qfix::run_command(open + (row.legacy ? legacy : "") + " 2>&1");
+    EXPECT_EQ(opened.status, 0) << opened.out;
+    EXPECT_NE(opened.out.find("PRIVATE KEY-----"), std::string::npos) << opened.out;
+    if (row.legacy) {
+        EXPECT_NE(qfix::run_command(open + " 2>&1").status, 0);
     }
-    EXPECT_NE(shown.find(row.expect), std::string::npos) << shown;
-    if (row.ruledOut) {
-        EXPECT_EQ(shown.find(row.ruledOut), std::string::npos) << shown;
-    }
+    std::string shown = opened.out;
+    for (unsigned char c : qfix::read_bytes(out)) shown += static_cast<char>(c);
+    if (form == "p8") shown += qfix::run_command("openssl asn1parse -in '" + out.string() + "'").out;
+    for (const char* expected : row.shown) EXPECT_NE(shown.find(expected), std::string::npos) << expected << "\n" << shown;
 }
 
+// 2048 is 0x0800, 1000 0x03E8, 600000 0x0927C0 in what asn1parse shows.
 INSTANTIATE_TEST_SUITE_P(
-    Buttons, CliCipherTest,
+    FormsAndCiphers, CliCipherTest,
     ::testing::Values(
-        CipherRow{{}, "key", "DEK-Info: DES-EDE3-CBC", nullptr},  // the document starts with 3DES for PEM keys
-        CipherRow{{"des64"}, "key", "DEK-Info: DES-CBC", nullptr},
-        CipherRow{{"des64", "3des192"}, "key", "DEK-Info: DES-EDE3-CBC", nullptr},
-        CipherRow{{"3des192", "des64"}, "key", "DEK-Info: DES-CBC", nullptr},
-        CipherRow{{"none"}, "key", "PRIVATE KEY-----", "ENCRYPTED"},
-        CipherRow{{"rc2-128"}, "key", "DEK-Info: DES-EDE3-CBC", nullptr},  // no PEM identifier on that button
-        CipherRow{{}, "p8", "pbeWithMD5AndDES-CBC", nullptr},
-        CipherRow{{"rc2-40"}, "p8", "pbeWithSHA1And40BitRC2-CBC", nullptr},
-        CipherRow{{"none", "DES64"}, "p8", "pbeWithMD5AndDES-CBC", nullptr},
-        CipherRow{{"none"}, "p8", "BEGIN PRIVATE KEY", "ENCRYPTED"},
-        CipherRow{{}, "p12", "Shrouded Keybag: pbeWithSHA1And3-KeyTripleDES-CBC", nullptr},
-        CipherRow{{"3des128"}, "p12", "Shrouded Keybag: pbeWithSHA1And2-KeyTripleDES-CBC", nullptr},
-        CipherRow{{"rc2-40"}, "p12", "Shrouded Keybag: pbeWithSHA1And40BitRC2-CBC", nullptr},
-        CipherRow{{"rc2-128", "none"}, "p12", "Shrouded Keybag: pbeWithSHA1And128BitRC2-CBC", nullptr},
-        CipherRow{{"rc2-40", "3des192"}, "p12", "Shrouded Keybag: pbeWithSHA1And3-KeyTripleDES-CBC", nullptr}));
+        CipherRow{"key", nullptr, nullptr, false, {"DEK-Info: DES-EDE3-CBC"}},  // the document's start value
+        CipherRow{"key", "des64", nullptr, true, {"DEK-Info: DES-CBC"}},
+        CipherRow{"key", "3DES192", nullptr, false, {"DEK-Info: DES-EDE3-CBC"}},
+        CipherRow{"key", "none", nullptr, false, {"PRIVATE KEY-----\nMII"}},
+        CipherRow{"key", "aes256", nullptr, false, {"DEK-Info: AES-256-CBC"}},
+        CipherRow{"p8", nullptr, nullptr, true, {"pbeWithMD5AndDES-CBC", ":0800"}},
+        CipherRow{"p8", "rc2-40", "1000", true, {"pbeWithSHA1And40BitRC2-CBC", ":03E8"}},
+        CipherRow{"p8", "none", nullptr, false, {"-----BEGIN PRIVATE KEY-----"}},
+        CipherRow{"p8", "aes256", nullptr, false, {"PBES2", "PBKDF2", ":0927C0", "hmacWithSHA256", "aes-256-cbc"}},
+        CipherRow{"p12", nullptr, nullptr, false,
+                  {"MAC: sha1, Iteration 2048", "PKCS7 Encrypted data: pbeWithSHA1And3-KeyTripleDES-CBC, Iteration 2048",
+                   "Shrouded Keybag: pbeWithSHA1And3-KeyTripleDES-CBC, Iteration 2048"}},
+        CipherRow{"p12", "3des192", "1000", false,
+                  {"MAC: sha1, Iteration 1000", "Shrouded Keybag: pbeWithSHA1And3-KeyTripleDES-CBC, Iteration 1000"}},
+        CipherRow{"p12", "3des128", "1000", false, {"Shrouded Keybag: pbeWithSHA1And2-KeyTripleDES-CBC, Iteration 1000"}},
+        CipherRow{"p12", "rc2-40", "1000", true, {"Shrouded Keybag: pbeWithSHA1And40BitRC2-CBC, Iteration 1000"}},
+        CipherRow{"p12", "rc2-128", "1000", true, {"Shrouded Keybag: pbeWithSHA1And128BitRC2-CBC, Iteration 1000"}},
+        CipherRow{"p12", "aes256", nullptr, false,
+                  {"MAC: sha256, Iteration 600000",
+                   "PKCS7 Encrypted data: PBES2, PBKDF2, AES-256-CBC, Iteration 600000, PRF hmacWithSHA256",
+                   "Shrouded Keybag: PBES2, PBKDF2, AES-256-CBC, Iteration 600000, PRF hmacWithSHA256"}},
+        CipherRow{"p12", "aes256", "1000", false,
+                  {"MAC: sha256, Iteration 1000", "Shrouded Keybag: PBES2, PBKDF2, AES-256-CBC, Iteration 1000"}}));
