@@ -10,8 +10,7 @@
 
 namespace fs = std::filesystem;
 
-TEST(CliSkip, EachSkippedInputSaysWhy)
-{
+TEST(CliSkip, EachSkippedInputSaysWhy) {
     SampleSet s;
     struct Row {
         std::string path;
@@ -53,7 +52,8 @@ TEST(CliSkip, EachSkippedInputSaysWhy)
     brokenPem.replace(brokenPem.size() / 2, 4, "!!!!");
     const std::vector<Row> recognised = {
         {file("keystore.jks", std::string("\xFE\xED\xFE\xED\0\0\0\2", 8)), "a Java keystore; convert it to PKCS#12"},
-        {file("id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjE=\n-----END OPENSSH PRIVATE KEY-----\n"),
+        {file("id_ed25519",
+              "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjE=\n-----END OPENSSH PRIVATE KEY-----\n"),
          "an OpenSSH private key; convert"},
         {file("key.ppk", "PuTTY-User-Key-File-3: ssh-ed25519\nEncryption: none\n"), "a PuTTY private key; export"},
         {file("public.pem", publicPem), "a public key only"},
@@ -82,7 +82,8 @@ TEST(CliSkip, EachSkippedInputSaysWhy)
     CliResult r = RunCli(args);
     EXPECT_EQ(r.status, 0) << r.err;  // the root was read
     for (const Row& row : rows) {
-        EXPECT_NE(r.err.find("skipped: " + row.path + " (" + row.reason), std::string::npos) << row.path << "\n" << r.err;
+        EXPECT_NE(r.err.find("skipped: " + row.path + " (" + row.reason), std::string::npos) << row.path << "\n"
+                                                                                             << r.err;
     }
     // Skipped inputs leave no trace in the log: only the root was checked.
     EXPECT_EQ(r.out.find("++Check One PKCS#12Bag, type=11003\n"), 0u);
@@ -93,11 +94,9 @@ namespace {
 
 const fs::path kExamples = fs::path(QUILLON_SOURCE_DIR) / "examples";
 
-std::vector<std::string> SampleInputs()
-{
+std::vector<std::string> SampleInputs() {
     std::vector<std::string> inputs;
-    for (const char* name : {"root.pem", "intermediate.pem", "leaf.pem",
-                             "intermediate.crl", "leaf.key"}) {
+    for (const char* name : {"root.pem", "intermediate.pem", "leaf.pem", "intermediate.crl", "leaf.key"}) {
         inputs.push_back((kExamples / name).string());
     }
     return inputs;
@@ -105,8 +104,7 @@ std::vector<std::string> SampleInputs()
 
 }  // namespace
 
-TEST(CliExamples, SampleChainBecomesAPkcs12ThatOpensslReads)
-{
+TEST(CliExamples, SampleChainBecomesAPkcs12ThatOpensslReads) {
     qfix::TempDir dir;
     fs::path out = dir.file("sample.p12");
     std::vector<std::string> args = {"-f", "PKCS#12", "--passout", "pass:sample-pass", "-o", out.string()};
@@ -131,14 +129,13 @@ TEST(CliExamples, SampleChainBecomesAPkcs12ThatOpensslReads)
 
     // The key inside is the leaf's own.
     qfix::CommandResult key = qfix::run_command(in + " -nocerts -nodes 2>/dev/null | openssl pkey -pubout");
-    qfix::CommandResult leaf = qfix::run_command("openssl x509 -in '" + (kExamples / "leaf.pem").string() +
-                                                 "' -noout -pubkey");
+    qfix::CommandResult leaf =
+        qfix::run_command("openssl x509 -in '" + (kExamples / "leaf.pem").string() + "' -noout -pubkey");
     ASSERT_EQ(key.status, 0);
     EXPECT_EQ(key.out, leaf.out);
 }
 
-TEST(CliExamples, DemoScriptWritesItsPkcs12UnderOut)
-{
+TEST(CliExamples, DemoScriptWritesItsPkcs12UnderOut) {
     qfix::TempDir dir;
     fs::copy(kExamples, dir.file("examples"));
     qfix::CommandResult r =

@@ -14,8 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Unix(std::string log)
-{
+std::string Unix(std::string log) {
     std::string text;
     for (std::size_t i = 0; i < log.size(); ++i) {
         if (!(log[i] == '\r' && i + 1 < log.size() && log[i + 1] == '\n')) text += log[i];
@@ -23,15 +22,13 @@ std::string Unix(std::string log)
     return text;
 }
 
-std::size_t Count(const std::string& text, const std::string& what)
-{
+std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
 }
 
-std::vector<fs::path> Listing(const fs::path& dir)
-{
+std::vector<fs::path> Listing(const fs::path& dir) {
     std::vector<fs::path> names;
     for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
@@ -52,8 +49,7 @@ void PrintTo(const FormRow& row, std::ostream* os) { *os << "-f " << row.given; 
 
 class CliFormTest : public ::testing::TestWithParam<FormRow> {};
 
-TEST_P(CliFormTest, PicksTheFormByNameOrAlias)
-{
+TEST_P(CliFormTest, PicksTheFormByNameOrAlias) {
     const FormRow& row = GetParam();
     SampleSet s;
     const bool request = std::string(row.extension) == ".req";
@@ -77,40 +73,39 @@ TEST_P(CliFormTest, PicksTheFormByNameOrAlias)
     EXPECT_TRUE(fs::exists(written)) << written;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    NamesAndAliases, CliFormTest,
-    ::testing::Values(FormRow{"Certificate", ".cer", "Output Certificate file: 2\n"},
-                      FormRow{"cert", ".cer", "Output Certificate file: 2\n"},
-                      FormRow{"CERTIFICATE", ".cer", "Output Certificate file: 2\n"},
-                      FormRow{"crl", ".crl", "Output CRL file:\n"}, FormRow{"Crl", ".crl", "Output CRL file:\n"},
-                      FormRow{"PrivateKey", ".key", "Output Private Key file:\n"},
-                      FormRow{"key", ".key", "Output Private Key file:\n"},
-                      FormRow{"PKCS#12", ".p12", "Output PKCS#12 file:\n"},
-                      FormRow{"P12", ".p12", "Output PKCS#12 file:\n"},
-                      FormRow{"pkcs#7", ".p7b", "Output PKCS#7 file:\n"},
-                      FormRow{"p7", ".p7b", "Output PKCS#7 file:\n"},
-                      FormRow{"PKCS#8", ".crtx", "Output encrypted PKCS#8 file:\n"},
-                      FormRow{"p8", ".crtx", "Output encrypted PKCS#8 file:\n"},
-                      FormRow{"CertReq", ".req", "Output Certificate Request file: 0\n"},
-                      FormRow{"req", ".req", "Output Certificate Request file: 0\n"}));
+INSTANTIATE_TEST_SUITE_P(NamesAndAliases, CliFormTest,
+                         ::testing::Values(FormRow{"Certificate", ".cer", "Output Certificate file: 2\n"},
+                                           FormRow{"cert", ".cer", "Output Certificate file: 2\n"},
+                                           FormRow{"CERTIFICATE", ".cer", "Output Certificate file: 2\n"},
+                                           FormRow{"crl", ".crl", "Output CRL file:\n"},
+                                           FormRow{"Crl", ".crl", "Output CRL file:\n"},
+                                           FormRow{"PrivateKey", ".key", "Output Private Key file:\n"},
+                                           FormRow{"key", ".key", "Output Private Key file:\n"},
+                                           FormRow{"PKCS#12", ".p12", "Output PKCS#12 file:\n"},
+                                           FormRow{"P12", ".p12", "Output PKCS#12 file:\n"},
+                                           FormRow{"pkcs#7", ".p7b", "Output PKCS#7 file:\n"},
+                                           FormRow{"p7", ".p7b", "Output PKCS#7 file:\n"},
+                                           FormRow{"PKCS#8", ".crtx", "Output encrypted PKCS#8 file:\n"},
+                                           FormRow{"p8", ".crtx", "Output encrypted PKCS#8 file:\n"},
+                                           FormRow{"CertReq", ".req", "Output Certificate Request file: 0\n"},
+                                           FormRow{"req", ".req", "Output Certificate Request file: 0\n"}));
 
 // Everything that is not a valid command line ends with status 2, a message on standard error and
 // nothing read or written.
-TEST(CliUsage, RefusesBadCommandLinesWithStatusTwo)
-{
+TEST(CliUsage, RefusesBadCommandLinesWithStatusTwo) {
     SampleSet s;
     const std::string in = s.leaf.string();
     const std::vector<std::vector<std::string>> rows = {
-        {},                                   // no input
-        {"-q"},                               // options but no input
-        {"--bogus", in},                      // unknown long option
-        {"-x", in},                           // unknown short option
-        {"-f", "pkcs12", in},                 // not a form name nor an alias
+        {},                    // no input
+        {"-q"},                // options but no input
+        {"--bogus", in},       // unknown long option
+        {"-x", in},            // unknown short option
+        {"-f", "pkcs12", in},  // not a form name nor an alias
         {"-f", "", in},
         {"-e", "base64", in},
-        {"-c", "aes256", in},                 // Certificate takes no cipher
+        {"-c", "aes256", in},  // Certificate takes no cipher
         {"-f", "p7", "-c", "none", in},
-        {"-f", "p8", "-c", "3des128", in},    // a button the window disables for that form
+        {"-f", "p8", "-c", "3des128", in},  // a button the window disables for that form
         {"-f", "key", "-c", "rc2-40", in},
         {"-f", "p12", "-c", "none", in},
         {"-f", "p12", "-c", "aes128", in},
@@ -119,17 +114,17 @@ TEST(CliUsage, RefusesBadCommandLinesWithStatusTwo)
         {"-f", "p12", "--iter", "10000001", in},
         {"-f", "key", "--iter", "1000", in},  // no iteration count in a traditional PEM key
         {"-f", "p8", "-c", "none", "--iter", "1000", in},
-        {"-d", "1.5", in},                    // depths are integers, as the depth field takes them
+        {"-d", "1.5", in},  // depths are integers, as the depth field takes them
         {"-d", "two", in},
         {"-d", "", in},
         {"-d", " 1", in},
-        {"-d", "99999999999", in},            // beyond int
+        {"-d", "99999999999", in},  // beyond int
         {"-o", "", in},
-        {"--passin", "secret", in},           // no source prefix
+        {"--passin", "secret", in},  // no source prefix
         {"--passout", "fd:x", in},
         {"--passin", "env:", in},
-        {in, "-f"},                           // missing argument
-        {"--quiet=yes", in},                  // a flag takes no argument
+        {in, "-f"},           // missing argument
+        {"--quiet=yes", in},  // a flag takes no argument
     };
     for (const auto& args : rows) {
         CliResult r = RunCli(args);
@@ -144,36 +139,33 @@ TEST(CliUsage, RefusesBadCommandLinesWithStatusTwo)
     EXPECT_NE(RunCli({"-c", "des64", "-f", "p8", in}).status, 2);  // -f may follow -c
     EXPECT_NE(RunCli({"-f", "p8", "-c", "3des128", in}).err.find("choose des64 | rc2-40 | none | aes256"),
               std::string::npos);
-    EXPECT_NE(RunCli({"-f", "cert", "-c", "none", in}).err.find("PKCS#12: 3des128 | 3des192 | rc2-40 | rc2-128 | aes256"),
-              std::string::npos);
+    EXPECT_NE(
+        RunCli({"-f", "cert", "-c", "none", in}).err.find("PKCS#12: 3des128 | 3des192 | rc2-40 | rc2-128 | aes256"),
+        std::string::npos);
 }
 
-TEST(CliUsage, UsageErrorsNeverRepeatAPassPhrase)
-{
+TEST(CliUsage, UsageErrorsNeverRepeatAPassPhrase) {
     SampleSet s;
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--passin", "Pass:hunter2", s.leaf.string()},
-          std::vector<std::string>{"--passwd=hunter2", s.leaf.string()},
-          std::vector<std::string>{"--pass=hunter2", s.leaf.string()}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--passin", "Pass:hunter2", s.leaf.string()},
+                                                 std::vector<std::string>{"--passwd=hunter2", s.leaf.string()},
+                                                 std::vector<std::string>{"--pass=hunter2", s.leaf.string()}}) {
         CliResult r = RunCli(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err.find("hunter2"), std::string::npos) << r.err;
     }
 }
 
-TEST(CliUsage, HelpListsEveryOptionAndVersionNamesTheProgram)
-{
+TEST(CliUsage, HelpListsEveryOptionAndVersionNamesTheProgram) {
     CliResult help = RunCli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: quillon-cli [OPTION]... INPUT...\n", 0), 0u);
-    for (const char* option : {"-f, --form FORM", "-e, --encoding ENC", "-c, --cipher NAME", "-d, --depth N",
-                               "-o, --output FILE", "--passin SRC", "--passout SRC", "--one-by-one",
-                               "-n, --dry-run", "-q, --quiet",
-                               "-h, --help", "--version", "pass:TEXT | env:VAR | file:PATH", "--iter N",
-                               "  PrivateKey  des64 | 3des192 (default) | none | aes256\n",
-                               "  PKCS#12     3des128 | 3des192 (default) | rc2-40 | rc2-128 | aes256\n",
-                               "  PKCS#8      des64 (default) | rc2-40 | none | aes256\n", "legacy provider",
-                               "other users of this machine"}) {
+    for (const char* option :
+         {"-f, --form FORM", "-e, --encoding ENC", "-c, --cipher NAME", "-d, --depth N", "-o, --output FILE",
+          "--passin SRC", "--passout SRC", "--one-by-one", "-n, --dry-run", "-q, --quiet", "-h, --help", "--version",
+          "pass:TEXT | env:VAR | file:PATH", "--iter N", "  PrivateKey  des64 | 3des192 (default) | none | aes256\n",
+          "  PKCS#12     3des128 | 3des192 (default) | rc2-40 | rc2-128 | aes256\n",
+          "  PKCS#8      des64 (default) | rc2-40 | none | aes256\n", "legacy provider",
+          "other users of this machine"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(help.out.find("10013"), std::string::npos);  // ciphers by name, never by identifier
@@ -186,8 +178,7 @@ TEST(CliUsage, HelpListsEveryOptionAndVersionNamesTheProgram)
 
 // Standard output is the document's own log, with "\r\n" as "\n": the six inputs of the classic example,
 // read one at a time, then one Convert.
-TEST(CliLog, StandardOutputIsTheDocumentsLog)
-{
+TEST(CliLog, StandardOutputIsTheDocumentsLog) {
     SampleSet s;
     const std::vector<fs::path> inputs = {s.leaf, s.intermediate, s.root, s.crl, s.key, s.unrelated};
     CVortlaneDoc doc;
@@ -209,8 +200,7 @@ TEST(CliLog, StandardOutputIsTheDocumentsLog)
 }
 
 // The default name follows the last accepted input, not the last one given.
-TEST(CliOutputName, DerivedFromTheLastAcceptedInput)
-{
+TEST(CliOutputName, DerivedFromTheLastAcceptedInput) {
     SampleSet s;
     CliResult r = RunCli({"-f", "p7", s.root.string(), s.leaf.string(), s.intermediate.string(), s.junk.string()});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -224,11 +214,11 @@ TEST(CliOutputName, DerivedFromTheLastAcceptedInput)
     EXPECT_EQ(qfix::read_bytes(chosen), qfix::der_of(s.chain.certs[0].get()));
 }
 
-TEST(CliRun, DryRunReadsAndArrangesButWritesNothing)
-{
+TEST(CliRun, DryRunReadsAndArrangesButWritesNothing) {
     SampleSet s;
     const auto before = Listing(s.dir.path());
-    CliResult r = RunCli({"-n", "-f", "p12", s.root.string(), s.intermediate.string(), s.leaf.string(), s.key.string()});
+    CliResult r =
+        RunCli({"-n", "-f", "p12", s.root.string(), s.intermediate.string(), s.leaf.string(), s.key.string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Private Key -- 2\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Output"), std::string::npos) << r.out;
@@ -236,8 +226,7 @@ TEST(CliRun, DryRunReadsAndArrangesButWritesNothing)
 }
 
 // The key, its certificate and the two above it, as the PKCS#12 file holds them.
-std::string Pkcs12Contents(const fs::path& path, const char* pass)
-{
+std::string Pkcs12Contents(const fs::path& path, const char* pass) {
     const qfix::Bytes bytes = qfix::read_bytes(path);
     const unsigned char* p = bytes.data();
     PKCS12* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(bytes.size()));
@@ -259,8 +248,7 @@ std::string Pkcs12Contents(const fs::path& path, const char* pass)
 
 // A command line hands over all its inputs at once: every order of a chain's four files gives the same
 // PKCS#12. One by one, a key given before its certificate is cleaned before the certificate arrives.
-TEST(CliRun, EveryArgumentOrderGivesTheSamePkcs12)
-{
+TEST(CliRun, EveryArgumentOrderGivesTheSamePkcs12) {
     SampleSet s;
     std::vector<fs::path> files = {s.root, s.intermediate, s.leaf, s.key};
     std::sort(files.begin(), files.end());
@@ -284,8 +272,7 @@ TEST(CliRun, EveryArgumentOrderGivesTheSamePkcs12)
     EXPECT_EQ(oneByOne.status, 1);
 }
 
-TEST(CliRun, QuietPrintsNoLogButStillWrites)
-{
+TEST(CliRun, QuietPrintsNoLogButStillWrites) {
     SampleSet s;
     CliResult r = RunCli({"-q", "-e", "pem", s.root.string()});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -294,8 +281,7 @@ TEST(CliRun, QuietPrintsNoLogButStillWrites)
 }
 
 // Status 0 only when a file was written; 1 when nothing was, with the reason on standard error.
-TEST(CliRun, ExitStatusSaysWhetherAFileWasWritten)
-{
+TEST(CliRun, ExitStatusSaysWhetherAFileWasWritten) {
     SampleSet s;
     struct Row {
         std::vector<std::string> args;
@@ -312,7 +298,9 @@ TEST(CliRun, ExitStatusSaysWhetherAFileWasWritten)
         {{"-d", "-1", s.root.string()}, 1, "cannot find Certificate"},
         {{"-d", "256", s.root.string()}, 1, "cannot find Certificate"},  // no wrap to depth 0
         {{"-f", "p12", "--passout", "pass:x", s.root.string(), s.intermediate.string()}, 1, "cannot find PKCS#12"},
-        {{"-o", (s.dir.path() / "missing" / "x.cer").string(), s.root.string()}, 1, "x.cer (no such file or directory)"},
+        {{"-o", (s.dir.path() / "missing" / "x.cer").string(), s.root.string()},
+         1,
+         "x.cer (no such file or directory)"},
     };
     for (const Row& row : rows) {
         CliResult r = RunCli(row.args);
@@ -326,13 +314,13 @@ TEST(CliRun, ExitStatusSaysWhetherAFileWasWritten)
 }
 
 // The typed depth picks the certificate for Certificate; a "+" sign is taken as a user would type it.
-TEST(CliRun, DepthPicksTheCertificate)
-{
+TEST(CliRun, DepthPicksTheCertificate) {
     SampleSet s;
     for (int depth = 0; depth < 3; ++depth) {
         for (const std::string& typed : {std::to_string(depth), "+" + std::to_string(depth)}) {
             fs::path out = s.dir.file("depth.cer");
-            CliResult r = RunCli({"-d", typed, "-o", out.string(), s.root.string(), s.intermediate.string(), s.leaf.string()});
+            CliResult r =
+                RunCli({"-d", typed, "-o", out.string(), s.root.string(), s.intermediate.string(), s.leaf.string()});
             ASSERT_EQ(r.status, 0) << r.err;
             EXPECT_EQ(qfix::read_bytes(out), qfix::der_of(s.chain.certs[depth].get())) << typed;
         }
@@ -350,16 +338,14 @@ struct CipherRow {
     std::vector<const char*> shown;
 };
 
-void PrintTo(const CipherRow& row, std::ostream* os)
-{
+void PrintTo(const CipherRow& row, std::ostream* os) {
     *os << "-f " << row.form << " -c " << (row.cipher ? row.cipher : "(default)") << " --iter "
         << (row.iter ? row.iter : "(default)");
 }
 
 class CliCipherTest : public ::testing::TestWithParam<CipherRow> {};
 
-TEST_P(CliCipherTest, WritesTheFormWithThatCipher)
-{
+TEST_P(CliCipherTest, WritesTheFormWithThatCipher) {
     const CipherRow& row = GetParam();
     const std::string form = row.form;
     SampleSet s;
@@ -367,7 +353,8 @@ TEST_P(CliCipherTest, WritesTheFormWithThatCipher)
     std::vector<std::string> args = {"-f", form, "-e", "pem", "--passout", "pass:cipher-test", "-o", out.string()};
     if (row.cipher) args.insert(args.end(), {"-c", row.cipher});
     if (row.iter) args.insert(args.end(), {"--iter", row.iter});
-    args.insert(args.end(), {s.root.string(), s.intermediate.string(), s.leaf.string(), s.crl.string(), s.key.string()});
+    args.insert(args.end(),
+                {s.root.string(), s.intermediate.string(), s.leaf.string(), s.crl.string(), s.key.string()});
     CliResult r = RunCli(args);
     ASSERT_EQ(r.status, 0) << r.err;
 
@@ -383,7 +370,8 @@ TEST_P(CliCipherTest, WritesTheFormWithThatCipher)
     std::string shown = opened.out;
     for (unsigned char c : qfix::read_bytes(out)) shown += static_cast<char>(c);
     if (form == "p8") shown += qfix::run_command("openssl asn1parse -in '" + out.string() + "'").out;
-    for (const char* expected : row.shown) EXPECT_NE(shown.find(expected), std::string::npos) << expected << "\n" << shown;
+    for (const char* expected : row.shown)
+        EXPECT_NE(shown.find(expected), std::string::npos) << expected << "\n" << shown;
 }
 
 // 2048 is 0x0800, 1000 0x03E8, 600000 0x0927C0 in what asn1parse shows.
@@ -399,17 +387,31 @@ INSTANTIATE_TEST_SUITE_P(
         CipherRow{"p8", "rc2-40", "1000", true, {"pbeWithSHA1And40BitRC2-CBC", ":03E8"}},
         CipherRow{"p8", "none", nullptr, false, {"-----BEGIN PRIVATE KEY-----"}},
         CipherRow{"p8", "aes256", nullptr, false, {"PBES2", "PBKDF2", ":0927C0", "hmacWithSHA256", "aes-256-cbc"}},
-        CipherRow{"p12", nullptr, nullptr, false,
-                  {"MAC: sha1, Iteration 2048", "PKCS7 Encrypted data: pbeWithSHA1And3-KeyTripleDES-CBC, Iteration 2048",
-                   "Shrouded Keybag: pbeWithSHA1And3-KeyTripleDES-CBC, Iteration 2048"}},
-        CipherRow{"p12", "3des192", "1000", false,
+        CipherRow{
+            "p12",
+            nullptr,
+            nullptr,
+            false,
+            {"MAC: sha1, Iteration 2048", "PKCS7 Encrypted data: pbeWithSHA1And3-KeyTripleDES-CBC, Iteration 2048",
+             "Shrouded Keybag: pbeWithSHA1And3-KeyTripleDES-CBC, Iteration 2048"}},
+        CipherRow{"p12",
+                  "3des192",
+                  "1000",
+                  false,
                   {"MAC: sha1, Iteration 1000", "Shrouded Keybag: pbeWithSHA1And3-KeyTripleDES-CBC, Iteration 1000"}},
-        CipherRow{"p12", "3des128", "1000", false, {"Shrouded Keybag: pbeWithSHA1And2-KeyTripleDES-CBC, Iteration 1000"}},
+        CipherRow{
+            "p12", "3des128", "1000", false, {"Shrouded Keybag: pbeWithSHA1And2-KeyTripleDES-CBC, Iteration 1000"}},
         CipherRow{"p12", "rc2-40", "1000", true, {"Shrouded Keybag: pbeWithSHA1And40BitRC2-CBC, Iteration 1000"}},
         CipherRow{"p12", "rc2-128", "1000", true, {"Shrouded Keybag: pbeWithSHA1And128BitRC2-CBC, Iteration 1000"}},
-        CipherRow{"p12", "aes256", nullptr, false,
+        CipherRow{"p12",
+                  "aes256",
+                  nullptr,
+                  false,
                   {"MAC: sha256, Iteration 600000",
                    "PKCS7 Encrypted data: PBES2, PBKDF2, AES-256-CBC, Iteration 600000, PRF hmacWithSHA256",
                    "Shrouded Keybag: PBES2, PBKDF2, AES-256-CBC, Iteration 600000, PRF hmacWithSHA256"}},
-        CipherRow{"p12", "aes256", "1000", false,
+        CipherRow{"p12",
+                  "aes256",
+                  "1000",
+                  false,
                   {"MAC: sha256, Iteration 1000", "Shrouded Keybag: PBES2, PBKDF2, AES-256-CBC, Iteration 1000"}}));

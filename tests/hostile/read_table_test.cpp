@@ -3,8 +3,8 @@
 #include "tests/hostile/crafted_files.h"
 #include "tests/hostile/hostile_support.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,7 +27,7 @@ const Count kZero = "0";
 // What reading must come to: accepted with this many certificate bags, or refused for this reason.
 struct Outcome {
     std::optional<KxReadFailure> refused;
-    int cert_bags = -1;  // for accepted rows; -1: not checked
+    int cert_bags = -1;    // for accepted rows; -1: not checked
     bool damaged = false;  // refused as not of a kind read, whether or not it can say it is damaged or empty
 };
 Outcome accepted(int cert_bags = -1) { return {std::nullopt, cert_bags}; }
@@ -100,25 +100,51 @@ std::vector<Row> rows() {
         {"dev_zero", [](auto&) { return fixed("/dev/zero"); }, refused(K::NotRegularFile)},
         {"dev_urandom", [](auto&) { return fixed("/dev/urandom"); }, refused(K::NotRegularFile)},
         {"dev_null", [](auto&) { return fixed("/dev/null"); }, refused(K::NotRegularFile)},
-        {"directory", [](auto& d) { fs::create_directory(d / "dir.pem"); return d / "dir.pem"; },
+        {"directory",
+         [](auto& d) {
+             fs::create_directory(d / "dir.pem");
+             return d / "dir.pem";
+         },
          refused(K::NotRegularFile)},
-        {"fifo_without_writer", [](auto& d) { make_fifo(d / "fifo.pem"); return d / "fifo.pem"; },
+        {"fifo_without_writer",
+         [](auto& d) {
+             make_fifo(d / "fifo.pem");
+             return d / "fifo.pem";
+         },
          refused(K::NotRegularFile)},
-        {"fifo_held_open", [](auto& d) {
+        {"fifo_held_open",
+         [](auto& d) {
              make_fifo(d / "fifo.pem");
              // Opened read-write so that it has a writer that never writes; left open on purpose.
              (void)open((d / "fifo.pem").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
              return d / "fifo.pem";
-         }, refused(K::NotRegularFile)},
-        {"symlink_to_dev_zero", [](auto& d) { fs::create_symlink("/dev/zero", d / "zero.cer"); return d / "zero.cer"; },
+         },
          refused(K::NotRegularFile)},
-        {"unix_socket", [](auto& d) { make_socket(d / "sock.pem"); return d / "sock.pem"; },
+        {"symlink_to_dev_zero",
+         [](auto& d) {
+             fs::create_symlink("/dev/zero", d / "zero.cer");
+             return d / "zero.cer";
+         },
+         refused(K::NotRegularFile)},
+        {"unix_socket",
+         [](auto& d) {
+             make_socket(d / "sock.pem");
+             return d / "sock.pem";
+         },
          refused(K::NotRegularFile)},
         {"missing_file", [](auto& d) { return d / "absent.cer"; }, refused(K::Unreadable)},
         // Size: over the cap is refused without reading; the file is sparse, so nothing is stored.
-        {"sparse_just_over_cap", [](auto& d) { make_sparse(d / "big.crl", KX_MAX_INPUT_BYTES + 1); return d / "big.crl"; },
+        {"sparse_just_over_cap",
+         [](auto& d) {
+             make_sparse(d / "big.crl", KX_MAX_INPUT_BYTES + 1);
+             return d / "big.crl";
+         },
          refused(K::TooLarge)},
-        {"sparse_64_gib", [](auto& d) { make_sparse(d / "huge.crl", 64ull << 30); return d / "huge.crl"; },
+        {"sparse_64_gib",
+         [](auto& d) {
+             make_sparse(d / "huge.crl", 64ull << 30);
+             return d / "huge.crl";
+         },
          refused(K::TooLarge)},
         {"empty_file", [](auto& d) { return write(d, "empty.cer", qfix::Bytes{}); }, kDamaged},
 
@@ -127,26 +153,35 @@ std::vector<Row> rows() {
          [](auto& d) { return write(d, "mac.p12", p12_with_mac_iterations(m().key.get(), m().cert.get(), kHuge)); },
          kRefusedWork},
         {"p12_mac_iterations_cap_plus_one",
-         [](auto& d) { return write(d, "mac1.p12", p12_with_mac_iterations(m().key.get(), m().cert.get(), kJustTooMany)); },
+         [](auto& d) {
+             return write(d, "mac1.p12", p12_with_mac_iterations(m().key.get(), m().cert.get(), kJustTooMany));
+         },
          kRefusedWork},
         {"p12_mac_iterations_beyond_64_bits",
-         [](auto& d) { return write(d, "mac64.p12", p12_with_mac_iterations(m().key.get(), m().cert.get(), kBeyond64Bits)); },
+         [](auto& d) {
+             return write(d, "mac64.p12", p12_with_mac_iterations(m().key.get(), m().cert.get(), kBeyond64Bits));
+         },
          kRefusedWork},
         {"p12_key_bag_iterations_huge",
-         [](auto& d) { return write(d, "kb.p12", p12_with_key_bag_iterations(m().key.get(), m().cert.get(), kPass, kHuge)); },
+         [](auto& d) {
+             return write(d, "kb.p12", p12_with_key_bag_iterations(m().key.get(), m().cert.get(), kPass, kHuge));
+         },
          kRefusedWork, true},
         {"p12_cert_safe_iterations_huge",
          [](auto& d) { return write(d, "cs.p12", p12_with_cert_safe_iterations(m().cert.get(), kPass, kHuge)); },
          kRefusedWork, true},
         {"p8_pbes1_iterations_huge",
-         [](auto& d) { return write(d, "k1.p8", p8_pbes1_with_iterations(m().key.get(), kPass, kHuge)); }, kRefusedWork},
+         [](auto& d) { return write(d, "k1.p8", p8_pbes1_with_iterations(m().key.get(), kPass, kHuge)); },
+         kRefusedWork},
         {"p8_pbes1_iterations_huge_pem",
          [](auto& d) {
-             return write(d, "k1.pem", pem_armour("ENCRYPTED PRIVATE KEY", p8_pbes1_with_iterations(m().key.get(), kPass, kHuge)));
+             return write(d, "k1.pem",
+                          pem_armour("ENCRYPTED PRIVATE KEY", p8_pbes1_with_iterations(m().key.get(), kPass, kHuge)));
          },
          kRefusedWork},
         {"p8_pbes2_iterations_huge",
-         [](auto& d) { return write(d, "k2.p8", p8_pbes2_with_iterations(m().key.get(), kPass, kHuge)); }, kRefusedWork},
+         [](auto& d) { return write(d, "k2.p8", p8_pbes2_with_iterations(m().key.get(), kPass, kHuge)); },
+         kRefusedWork},
         {"p8_pbes2_iterations_cap_plus_one",
          [](auto& d) { return write(d, "k3.p8", p8_pbes2_with_iterations(m().key.get(), kPass, kJustTooMany)); },
          kRefusedWork},
@@ -154,25 +189,33 @@ std::vector<Row> rows() {
          [](auto& d) { return write(d, "k4.p8", p8_pbes2_with_iterations(m().key.get(), kPass, kBeyond64Bits)); },
          kRefusedWork},
         {"p8_pbes2_iterations_negative",
-         [](auto& d) { return write(d, "k5.p8", p8_pbes2_with_iterations(m().key.get(), kPass, kNegative)); }, kInvalidWork},
+         [](auto& d) { return write(d, "k5.p8", p8_pbes2_with_iterations(m().key.get(), kPass, kNegative)); },
+         kInvalidWork},
         {"p8_pbes2_iterations_zero",
-         [](auto& d) { return write(d, "k6.p8", p8_pbes2_with_iterations(m().key.get(), kPass, kZero)); }, kInvalidWork},
+         [](auto& d) { return write(d, "k6.p8", p8_pbes2_with_iterations(m().key.get(), kPass, kZero)); },
+         kInvalidWork},
         // scrypt: memory (25 MiB) kept under OpenSSL's own 32 MiB limit while the work asked for is
         // minutes of CPU; OpenSSL itself would run it.
         {"p8_scrypt_minutes_of_work",
-         [](auto& d) { return write(d, "k7.p8", p8_scrypt(m().key.get(), kPass, 1u << 16, 2, 1u << 15)); }, kRefusedWork},
+         [](auto& d) { return write(d, "k7.p8", p8_scrypt(m().key.get(), kPass, 1u << 16, 2, 1u << 15)); },
+         kRefusedWork},
 
         // Work per file: each bag within the cap, all of them together beyond it. Refused from the
         // parameters before any derivation, so before anybody is asked for a pass phrase.
         {"p12_four_key_bags_of_3_million_iterations",
          [](auto& d) {
-             return write(d, "bags.p12", p12_with_key_bag_iterations(m().key.get(), m().cert.get(), kPass, "3000000", 4));
+             return write(d, "bags.p12",
+                          p12_with_key_bag_iterations(m().key.get(), m().cert.get(), kPass, "3000000", 4));
          },
          kRefusedWork},
         // Memory: 900 MiB of zeros is refused by its first bytes, so it fits in 256 MiB; a PEM header in
         // front of 512 MiB is read, and the failed allocation is said to be one.
         {"zeros_900_mib_in_256_mib",
-         [](auto& d) { make_sparse(d / "zeros.cer", 900ull << 20); return d / "zeros.cer"; }, kDamaged, false, 256ul << 20},
+         [](auto& d) {
+             make_sparse(d / "zeros.cer", 900ull << 20);
+             return d / "zeros.cer";
+         },
+         kDamaged, false, 256ul << 20},
         {"pem_header_before_512_mib_in_256_mib",
          [](auto& d) {
              make_sparse(d / "big.pem", 512ull << 20);
@@ -189,25 +232,31 @@ std::vector<Row> rows() {
         {"deep_nesting_indefinite", [](auto& d) { return write(d, "deepi.der", nested_sequences(100'000, true)); },
          kDamaged},
         {"deep_nesting_in_pem_certificate",
-         [](auto& d) { return write(d, "deep.pem", pem_armour("CERTIFICATE", nested_sequences(100'000, false))); }, kDamaged},
+         [](auto& d) { return write(d, "deep.pem", pem_armour("CERTIFICATE", nested_sequences(100'000, false))); },
+         kDamaged},
         {"deep_nesting_in_pem_pkcs7",
          [](auto& d) { return write(d, "deep.p7", pem_armour("PKCS7", nested_sequences(100'000, true))); }, kDamaged},
         {"deep_nesting_in_pem_encrypted_key",
-         [](auto& d) { return write(d, "deepk.pem", pem_armour("ENCRYPTED PRIVATE KEY", nested_sequences(10'000, false))); },
+         [](auto& d) {
+             return write(d, "deepk.pem", pem_armour("ENCRYPTED PRIVATE KEY", nested_sequences(10'000, false)));
+         },
          kDamaged},
-        {"length_beyond_file_2_pow_62", [](auto& d) { return write(d, "len62.der", sequence_claiming(1ull << 62, 16)); },
-         kDamaged},
+        {"length_beyond_file_2_pow_62",
+         [](auto& d) { return write(d, "len62.der", sequence_claiming(1ull << 62, 16)); }, kDamaged},
         {"length_beyond_file_2_gib", [](auto& d) { return write(d, "len31.der", sequence_claiming(0x7FFFFFFF, 16)); },
          kDamaged},
-        {"certificate_length_raised", [](auto& d) { return write(d, "raised.cer", with_outer_length_raised(cert_der(), 1000)); },
-         kDamaged},
-        {"unterminated_indefinite", [](auto& d) {
+        {"certificate_length_raised",
+         [](auto& d) { return write(d, "raised.cer", with_outer_length_raised(cert_der(), 1000)); }, kDamaged},
+        {"unterminated_indefinite",
+         [](auto& d) {
              qfix::Bytes b;
              for (int i = 0; i < 1000; ++i) b.insert(b.end(), {0x30, 0x80});
              return write(d, "open.der", b);
-         }, kDamaged},
+         },
+         kDamaged},
         {"certificate_truncated_to_1", [](auto& d) { return write(d, "t1.cer", truncated(cert_der(), 1)); }, kDamaged},
-        {"certificate_truncated_to_10", [](auto& d) { return write(d, "t10.cer", truncated(cert_der(), 10)); }, kDamaged},
+        {"certificate_truncated_to_10", [](auto& d) { return write(d, "t10.cer", truncated(cert_der(), 10)); },
+         kDamaged},
         {"certificate_truncated_to_half",
          [](auto& d) { return write(d, "th.cer", truncated(cert_der(), cert_der().size() / 2)); }, kDamaged},
         {"certificate_missing_last_byte",
@@ -219,12 +268,13 @@ std::vector<Row> rows() {
          kDamaged},
         {"pem_garbage_body",
          [](auto& d) {
-             return write(d, "garbage.pem",
-                          std::string("-----BEGIN CERTIFICATE-----\n%%% not base64 at all %%%\n-----END CERTIFICATE-----\n"));
+             return write(
+                 d, "garbage.pem",
+                 std::string("-----BEGIN CERTIFICATE-----\n%%% not base64 at all %%%\n-----END CERTIFICATE-----\n"));
          },
          kDamaged},
-        {"pem_random_body", [](auto& d) { return write(d, "random.pem", pem_armour("CERTIFICATE", qfix::Bytes(3000, 0xA5))); },
-         kDamaged},
+        {"pem_random_body",
+         [](auto& d) { return write(d, "random.pem", pem_armour("CERTIFICATE", qfix::Bytes(3000, 0xA5))); }, kDamaged},
         {"pem_no_end_line",
          [](auto& d) {
              std::string pem = cert_pem();
@@ -242,18 +292,21 @@ std::vector<Row> rows() {
          [](auto& d) { return write(d, "line.pem", "-----BEGIN PKCS7-----\n" + std::string(8 << 20, 'A')); }, kDamaged},
         {"pem_encrypted_key_garbage_dek_info",
          [](auto& d) {
-             return write(d, "dek.pem", std::string("-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\n"
-                                                    "DEK-Info: DES-EDE3-CBC,ZZZZ\n\nAAAA\n-----END RSA PRIVATE KEY-----\n"));
+             return write(d, "dek.pem",
+                          std::string("-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\n"
+                                      "DEK-Info: DES-EDE3-CBC,ZZZZ\n\nAAAA\n-----END RSA PRIVATE KEY-----\n"));
          },
          kDamaged},
 
         // Many certificates: beyond the cap, refused before they are parsed; up to it, read whole.
-        {"p7_with_100000_copies", [](auto& d) { return write(d, "many.p7b", p7_with_copies(m().cert.get(), kManyCerts)); },
+        {"p7_with_100000_copies",
+         [](auto& d) { return write(d, "many.p7b", p7_with_copies(m().cert.get(), kManyCerts)); },
          refused(K::TooLarge)},
         {"p7_pem_with_100000_copies",
          [](auto& d) { return write(d, "many.p7", pem_armour("PKCS7", p7_with_copies(m().cert.get(), kManyCerts))); },
          refused(K::TooLarge)},
-        {"p12_with_100000_copies", [](auto& d) { return write(d, "many.p12", p12_with_copies(m().cert.get(), kManyCerts)); },
+        {"p12_with_100000_copies",
+         [](auto& d) { return write(d, "many.p12", p12_with_copies(m().cert.get(), kManyCerts)); },
          refused(K::TooLarge)},
         {"p7_with_one_more_than_the_cap",
          [](auto& d) { return write(d, "cap1.p7b", p7_with_copies(m().cert.get(), kCap + 1)); }, refused(K::TooLarge)},

@@ -37,10 +37,10 @@ struct Paths {
 struct Row {
     const char* name;
     std::function<fs::path(const Paths&)> target;  // prepares the obstacle, returns the output path
-    bool written;                                    // the write is expected to succeed
-    const char* reason;                              // why not, as the log says it in brackets
-    std::optional<unsigned long> file_size_limit;    // the write fails half-way past this many bytes
-    bool unprivileged = false;                       // the directory is read-only for the writer
+    bool written;                                  // the write is expected to succeed
+    const char* reason;                            // why not, as the log says it in brackets
+    std::optional<unsigned long> file_size_limit;  // the write fails half-way past this many bytes
+    bool unprivileged = false;                     // the directory is read-only for the writer
     bool through_cli = true;
     // Where the bytes land when that is not the target itself (a link is written through); the names
     // the write removes (our stale temporaries).
@@ -63,10 +63,10 @@ fs::path read_only_dir_with_file(const Paths& s) {
     qfix::write_text(ro / "out", kOldContent);
     fs::permissions(s.dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);
-    fs::permissions(s.input, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                 fs::perms::others_read);
-    fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(s.input,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
     return ro / "out";
 }
 
@@ -88,8 +88,12 @@ std::vector<Row> rows() {
              return s.dir / "out";
          },
          false, not_regular, std::nullopt},
-        {"target_is_a_fifo", [](const Paths& s) { make_fifo(s.dir / "out"); return s.dir / "out"; }, false, not_regular,
-         std::nullopt},
+        {"target_is_a_fifo",
+         [](const Paths& s) {
+             make_fifo(s.dir / "out");
+             return s.dir / "out";
+         },
+         false, not_regular, std::nullopt},
         // A character device like /dev/null, made in the row's own folder (where that is allowed).
         {"target_is_a_device",
          [](const Paths& s) {
@@ -98,7 +102,8 @@ std::vector<Row> rows() {
          },
          false, not_regular, std::nullopt},
         // Standard output is a pipe here: the pipe stays, nothing lands in a file called /dev/stdout.
-        {"target_is_dev_stdout", [](const Paths&) { return fs::path("/dev/stdout"); }, false, not_regular, std::nullopt},
+        {"target_is_dev_stdout", [](const Paths&) { return fs::path("/dev/stdout"); }, false, not_regular,
+         std::nullopt},
         {"dangling_symlink",
          [](const Paths& s) {
              fs::create_symlink(s.dir / "nowhere", s.dir / "out");
@@ -138,7 +143,13 @@ std::vector<Row> rows() {
              leave_temporary(s.dir / "out", "Fresh1", 60);
              return s.dir / "out";
          },
-         true, nullptr, std::nullopt, false, true, nullptr, {".out.tmp-Stale1"}},
+         true,
+         nullptr,
+         std::nullopt,
+         false,
+         true,
+         nullptr,
+         {".out.tmp-Stale1"}},
     };
 }
 
@@ -237,11 +248,12 @@ TEST_P(HostileWrite, ThroughTheCommandLine) {
         if (!unprivileged_user()) GTEST_SKIP() << "no unprivileged user";
         ChildOptions as_nobody;
         as_nobody.user = unprivileged_user();
-        if (run_cli({"--version"}, as_nobody).exit_code != 0) GTEST_SKIP() << "the unprivileged user cannot run the build";
+        if (run_cli({"--version"}, as_nobody).exit_code != 0)
+            GTEST_SKIP() << "the unprivileged user cannot run the build";
     }
 
-    ChildResult r = run_cli({"-f", c.form.cli, "--passin", "pass:" + kInputPass, "--passout",
-                             "pass:" + kOutputPass, "-o", target_.string(), setup_.input.string()},
+    ChildResult r = run_cli({"-f", c.form.cli, "--passin", "pass:" + kInputPass, "--passout", "pass:" + kOutputPass,
+                             "-o", target_.string(), setup_.input.string()},
                             conditions());
 
     ASSERT_FALSE(r.timed_out);
@@ -260,7 +272,8 @@ TEST(HostileWriteDash, OutputGoesToStandardOutputAndTheLogToStandardError) {
 
     ChildOptions in_dir;
     in_dir.cwd = dir.path();
-    ChildResult r = run_cli({"-f", "key", "-c", "none", "--passin", "pass:" + kInputPass, "-o", "-", "input.p12"}, in_dir);
+    ChildResult r =
+        run_cli({"-f", "key", "-c", "none", "--passin", "pass:" + kInputPass, "-o", "-", "input.p12"}, in_dir);
 
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out.rfind("-----BEGIN RSA PRIVATE KEY-----\n", 0), 0u) << r.out;
