@@ -32,6 +32,15 @@ private:
     mode_t old_;
 };
 
+// A write to `path` with the key cipher `cipher`, asking `pass` when it needs a pass phrase.
+KxWriteSettings to(const fs::path& path, int cipher = KX_CIPHER_NONE, ScriptedPassProvider* pass = nullptr) {
+    KxWriteSettings settings;
+    settings.path = path.string();
+    settings.key_cipher = cipher;
+    if (pass) settings.pass = pass->source();
+    return settings;
+}
+
 std::unique_ptr<Key> key_record(const Pkey& key) {
     TempDir dir;
     write_p8(dir.file("k"), key.get(), Form::Der);
@@ -71,13 +80,13 @@ TEST(RecordWriters, DerAndPemRoundTripExactly) {
     auto req = ASN1_read_req(der_of(make_req(cn("req"), ec_key()).get()));
     ASSERT_TRUE(cert && crl && req);
 
-    ASSERT_TRUE(ASN1_write_der(cert->der, dir.file("c.der").c_str()));
+    ASSERT_TRUE(ASN1_write_der(cert->der, to(dir.file("c.der"))).written);
     EXPECT_EQ(read_bytes(dir.file("c.der")), cert->der);
     EXPECT_EQ(mode_of(dir.file("c.der")), 0644u);
 
-    ASSERT_TRUE(PEM_write_cert(cert.get(), dir.file("c.pem").c_str()));
-    ASSERT_TRUE(PEM_write_crl(crl.get(), dir.file("l.pem").c_str()));
-    ASSERT_TRUE(PEM_write_req(req.get(), dir.file("r.pem").c_str()));
+    ASSERT_TRUE(PEM_write_cert(cert.get(), to(dir.file("c.pem"))).written);
+    ASSERT_TRUE(PEM_write_crl(crl.get(), to(dir.file("l.pem"))).written);
+    ASSERT_TRUE(PEM_write_req(req.get(), to(dir.file("r.pem"))).written);
     EXPECT_EQ(pem_file_der<X509>(dir.file("c.pem"), PEM_read_bio_X509, X509_free), cert->der);
     EXPECT_EQ(pem_file_der<X509_CRL>(dir.file("l.pem"), PEM_read_bio_X509_CRL, X509_CRL_free), crl->der);
     EXPECT_EQ(pem_file_der<X509_REQ>(dir.file("r.pem"), PEM_read_bio_X509_REQ, X509_REQ_free), req->der);
@@ -98,7 +107,7 @@ TEST(KeyWriters, TraditionalPemWithEachCipher) {
     struct Row {
         const char* label;
         Pkey key;
-        int (*write)(const Key*, const char*);
+        KxWriteOutcome (*write)(const Key*, const KxWriteSettings&);
         int cipher;
         const char* begin;     // first line
         const char* dek_info;  // expected DEK-Info cipher, or null for a clear key
@@ -119,8 +128,7 @@ TEST(KeyWriters, TraditionalPemWithEachCipher) {
         auto key = key_record(row.key);
         ASSERT_TRUE(key);
         ScriptedPassProvider provider({std::string(kPass)});
-        KX_set_pem_cry_algo(row.cipher);
-        ASSERT_TRUE(row.write(key.get(), file.c_str()));
+        ASSERT_TRUE(row.write(key.get(), to(file, row.cipher, &provider)).written);
         std::string text = text_of(file);
         EXPECT_EQ(text.rfind(row.begin, 0), 0u);
         if (row.dek_info) {
@@ -139,23 +147,22 @@ TEST(KeyWriters, TraditionalPemWithEachCipher) {
         EVP_PKEY_free(back);
         EXPECT_EQ(mode_of(file), 0600u);
     }
-    KX_set_pem_cry_algo(KX_PEM_3DES);
 }
 
 TEST(KeyWriters, RefuseKeysOfAnotherTypeAndUnknownCiphers) {
     TempDir dir;
     auto ec = key_record(ec_key());
     ScriptedPassProvider provider({std::string(kPass)});
-    EXPECT_FALSE(PEM_write_rsaprv(ec.get(), dir.file("a").c_str()));
-    EXPECT_EQ(KX_last_write_error(), KxWriteFailure::UnsupportedKey);
-    KX_set_pem_cry_algo(4242);
-    EXPECT_FALSE(PEM_write_ecprv(ec.get(), dir.file("b").c_str()));
-    EXPECT_EQ(KX_last_write_error(), KxWriteFailure::CipherUnavailable);
-    KX_set_pem_cry_algo(KX_PEM_3DES);
-    KX_set_p5_cry_algo(KX_CIPHER_NONE);  // "encrypted" PKCS#8 with no scheme: never written in clear
-    EXPECT_FALSE(P8enc_write_file(ec.get(), dir.file("c").c_str()));
-    EXPECT_EQ(KX_last_write_error(), KxWriteFailure::CipherUnavailable);
-    KX_set_p5_cry_algo(KX_P5_MD5_DES);
+    KxWriteOutcome a = PEM_write_rsaprv(ec.get(), to(dir.file("a"), KX_PEM_3DES, &provider));
+    EXPECT_FALSE(a.written);
+    EXPECT_EQ(a.failure, KxWriteFailure::UnsupportedKey);
+    KxWriteOutcome b = PEM_write_ecprv(ec.get(), to(dir.file("b"), 4242, &provider));
+    EXPECT_FALSE(b.written);
+    EXPECT_EQ(b.failure, KxWriteFailure::CipherUnavailable);
+    // "encrypted" PKCS#8 with no scheme: never written in clear
+    KxWriteOutcome c = P8enc_write_file(ec.get(), to(dir.file("c"), KX_CIPHER_NONE, &provider));
+    EXPECT_FALSE(c.written);
+    EXPECT_EQ(c.failure, KxWriteFailure::CipherUnavailable);
     EXPECT_TRUE(provider.requests().empty());
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
@@ -171,12 +178,11 @@ TEST(KeyWriters, Pkcs8PlainAndEncrypted) {
     const Row schemes[] = {{KX_P5_MD5_DES, NID_pbeWithMD5AndDES_CBC},
                            {KX_P5_SHA1_RC2_40, NID_pbe_WithSHA1And40BitRC2_CBC},
                            {KX_AES256, NID_pbes2}};
-    KX_set_pbe_iterations(1000);  // the count is checked elsewhere; 600,000 would only slow this down
     for (const Pkey& pk : keys) {
         auto key = key_record(pk);
         ASSERT_TRUE(key);
-        ASSERT_TRUE(P8_write_file(key.get(), dir.file("k.p8").c_str()));
-        ASSERT_TRUE(PEM_write_p8(key.get(), dir.file("k.pem").c_str()));
+        ASSERT_TRUE(P8_write_file(key.get(), to(dir.file("k.p8"))).written);
+        ASSERT_TRUE(PEM_write_p8(key.get(), to(dir.file("k.pem"))).written);
         EXPECT_EQ(mode_of(dir.file("k.p8")), 0600u);
         EXPECT_EQ(text_of(dir.file("k.pem")).rfind("-----BEGIN PRIVATE KEY-----", 0), 0u);
         Bytes der = read_bytes(dir.file("k.p8"));
@@ -187,11 +193,13 @@ TEST(KeyWriters, Pkcs8PlainAndEncrypted) {
         EVP_PKEY_free(back);
 
         for (const auto& s : schemes) {
-            KX_set_p5_cry_algo(s.scheme);
             for (bool pem : {false, true}) {
                 ScriptedPassProvider provider({std::string(kPass)});
                 auto file = dir.file(pem ? "e.pem" : "e.p8");
-                ASSERT_TRUE(pem ? PEM_write_p8enc(key.get(), file.c_str()) : P8enc_write_file(key.get(), file.c_str()));
+                KxWriteSettings settings = to(file, s.scheme, &provider);
+                settings.iterations = 1000;  // the count is checked elsewhere; 600,000 would only slow this down
+                ASSERT_TRUE(
+                    (pem ? PEM_write_p8enc(key.get(), settings) : P8enc_write_file(key.get(), settings)).written);
                 EXPECT_EQ(mode_of(file), 0600u);
                 X509_SIG* sig = nullptr;
                 Bytes bytes = read_bytes(file);
@@ -217,8 +225,6 @@ TEST(KeyWriters, Pkcs8PlainAndEncrypted) {
             }
         }
     }
-    KX_set_p5_cry_algo(KX_P5_MD5_DES);
-    KX_set_pbe_iterations(0);
 }
 
 // A container as chain building leaves it for a chain that arrived root first: root (mark 0),
@@ -256,8 +262,8 @@ TEST(BundleWriters, Pkcs7IsLeafFirstWithCrlsAndWithoutKeys) {
     TempDir dir;
     UmaskGuard mask(022);
     Placed p = placed_chain();
-    ASSERT_TRUE(P7s_write_file(p.container.get(), dir.file("b.p7b").c_str()));
-    ASSERT_TRUE(PEM_write_p7(p.container.get(), dir.file("b.pem").c_str()));
+    ASSERT_TRUE(P7s_write_file(p.container.get(), to(dir.file("b.p7b"))).written);
+    ASSERT_TRUE(PEM_write_p7(p.container.get(), to(dir.file("b.pem"))).written);
     EXPECT_EQ(mode_of(dir.file("b.p7b")), 0644u);
     std::vector<Bytes> expected = {der_of(p.chain.certs[2].get()), der_of(p.chain.certs[1].get()),
                                    der_of(p.chain.certs[0].get())};
@@ -281,7 +287,7 @@ TEST(BundleWriters, Pkcs7IsLeafFirstWithCrlsAndWithoutKeys) {
 TEST(BundleWriters, EmptyContainerGivesAnEmptyPkcs7) {
     TempDir dir;
     auto empty = P12_new();
-    ASSERT_TRUE(P7s_write_file(empty.get(), dir.file("e.p7b").c_str()));
+    ASSERT_TRUE(P7s_write_file(empty.get(), to(dir.file("e.p7b"))).written);
     Bytes der = read_bytes(dir.file("e.p7b"));
     const unsigned char* p = der.data();
     PKCS7* p7 = d2i_PKCS7(nullptr, &p, static_cast<long>(der.size()));
@@ -319,10 +325,9 @@ TEST(BundleWriters, Pkcs12OpensInOpenSslAndPairsTheKey) {
                         {KX_P12_RC2_40, NID_pbe_WithSHA1And40BitRC2_CBC}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.id);
-        KX_set_p12_kb_cry_algo(row.id);
         ScriptedPassProvider provider({std::string(kPass)});
         auto file = dir.file("out.p12");
-        ASSERT_TRUE(P12_write_file(p.container.get(), file.c_str()));
+        ASSERT_TRUE(P12_write_file(p.container.get(), to(file, row.id, &provider)).written);
         EXPECT_EQ(mode_of(file), 0600u);
         ASSERT_EQ(provider.requests().size(), 1u);
         EXPECT_EQ(provider.requests()[0].purpose, PassPurpose::ProtectOutput);
@@ -398,47 +403,71 @@ TEST(BundleWriters, Pkcs12OpensInOpenSslAndPairsTheKey) {
         sk_X509_pop_free(ca, X509_free);
         PKCS12_free(p12);
     }
-    KX_set_p12_kb_cry_algo(KX_P12_3DES_3KEY);
 }
 
 // Both profiles, as a default OpenSSL 3 (no legacy provider) reads them: one setting for the key, the
-// certificates and the MAC. (The command-line tests check the default count of AES-256.)
+// certificates and the MAC; and settings that mix them, name the pair, or leave the certificates in
+// clear. (The command-line tests check the default count of AES-256.)
 TEST(BundleWriters, Pkcs12AsTheOpensslCommandLineSeesIt) {
     TempDir dir;
     Placed p = placed_chain();
     struct Row {
-        int id;
-        int iterations;  // given to KX_set_pbe_iterations
+        KxWriteSettings settings;
         const char* mac;
-        const char* pbe;  // of the certificate safe and the key bag alike
+        const char* safe;  // the certificate safe's PBE; null: in clear
+        const char* pbe;   // the key bag's
     };
+    auto settings = [](int id, int iterations, std::optional<int> cert_cipher = std::nullopt, const char* prf = "",
+                       const char* mac = "", int mac_iterations = 0, const char16_t* name = nullptr) {
+        KxWriteSettings s = to({}, id);
+        s.iterations = iterations;
+        s.cert_cipher = cert_cipher;
+        s.prf = prf;
+        s.mac_digest = mac;
+        s.mac_iterations = mac_iterations;
+        if (name) s.friendly_name = name;
+        return s;
+    };
+    const char* aes4096 = "PBES2, PBKDF2, AES-256-CBC, Iteration 4096, PRF hmacWithSHA256";
+    const char* des2048 = "pbeWithSHA1And3-KeyTripleDES-CBC, Iteration 2048";
     const Row rows[] = {
-        {KX_P12_3DES_3KEY, 0, "MAC: sha1, Iteration 2048", "pbeWithSHA1And3-KeyTripleDES-CBC, Iteration 2048"},
-        {KX_AES256, 4096, "MAC: sha256, Iteration 4096",
-         "PBES2, PBKDF2, AES-256-CBC, Iteration 4096, PRF hmacWithSHA256"},
+        {settings(KX_P12_3DES_3KEY, 0), "MAC: sha1, Iteration 2048", des2048, des2048},
+        {settings(KX_AES256, 4096), "MAC: sha256, Iteration 4096", aes4096, aes4096},
+        {settings(KX_P12_3DES_3KEY, 0, KX_AES256, "sha512", "sha256"), "MAC: sha256, Iteration 2048",
+         "PBES2, PBKDF2, AES-256-CBC, Iteration 2048, PRF hmacWithSHA512", des2048},
+        {settings(KX_AES256, 4096, KX_CIPHER_NONE, "sha1", "sha1", 1000, u"Pair"), "MAC: sha1, Iteration 1000", nullptr,
+         "PBES2, PBKDF2, AES-256-CBC, Iteration 4096, PRF hmacWithSHA1"},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.pbe);
-        KX_set_p12_kb_cry_algo(row.id);
-        KX_set_pbe_iterations(row.iterations);
+        SCOPED_TRACE(row.mac);
         ScriptedPassProvider provider({std::string(kPass)});
-        ASSERT_TRUE(P12_write_file(p.container.get(), dir.file("cli.p12").c_str()));
-        auto r = run_command("openssl pkcs12 -info -noout -in '" + dir.file("cli.p12").string() +
-                             "' -passin 'pass:" + kPass + "' 2>&1");
+        KxWriteSettings settings = row.settings;
+        settings.path = dir.file("cli.p12").string();
+        settings.pass = provider.source();
+        ASSERT_TRUE(P12_write_file(p.container.get(), settings).written);
+        // Named rows print the bags' attributes too, which -noout leaves out.
+        auto r = run_command("openssl pkcs12 -info -in '" + dir.file("cli.p12").string() + "' -passin 'pass:" + kPass +
+                             (settings.friendly_name ? "' -passout 'pass:x' 2>&1" : "' -noout 2>&1"));
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_NE(r.out.find(row.mac), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find(std::string("PKCS7 Encrypted data: ") + row.pbe), std::string::npos) << r.out;
+        if (row.safe)
+            EXPECT_NE(r.out.find(std::string("PKCS7 Encrypted data: ") + row.safe), std::string::npos) << r.out;
+        else
+            EXPECT_EQ(r.out.find("PKCS7 Encrypted data"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find(std::string("Shrouded Keybag: ") + row.pbe), std::string::npos) << r.out;
+        if (settings.friendly_name) {  // the key and the leaf; the other certificates keep theirs
+            const std::string named = r.out.substr(r.out.find("friendlyName: Pair") + 1);
+            EXPECT_NE(named.find("friendlyName: Pair"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("friendlyName: cert 1"), std::string::npos) << r.out;
+        }
     }
-    KX_set_p12_kb_cry_algo(KX_P12_3DES_3KEY);
-    KX_set_pbe_iterations(0);
 }
 
 TEST(BundleWriters, Pkcs12ReadsBackThroughOurReader) {
     TempDir dir;
     Placed p = placed_chain();
     ScriptedPassProvider provider({std::string(kPass), std::string(kPass)});
-    ASSERT_TRUE(P12_write_file(p.container.get(), dir.file("rt.p12").c_str()));
+    ASSERT_TRUE(P12_write_file(p.container.get(), to(dir.file("rt.p12"), KX_P12_3DES_3KEY, &provider)).written);
     auto back = read_path(P12_read_file, dir.file("rt.p12"));
     ASSERT_TRUE(back);
     std::vector<int> types;
