@@ -1,5 +1,6 @@
 // quillon-cli run as a process: forms and their aliases, exit statuses, the log on standard output,
-// the derived output name, --dry-run, --quiet, depths, and each form's ciphers as openssl reads them.
+// the derived output name, --dry-run, --quiet, depths, each form's ciphers as openssl reads them, and
+// issuers from trust stores with a server's set of files.
 #include "crypto/openssl_includes.h"
 #include "doc/VortlaneDoc.h"
 #include "doc/input_route.h"
@@ -8,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -416,3 +419,146 @@ INSTANTIATE_TEST_SUITE_P(
                   "1000",
                   false,
                   {"MAC: sha256, Iteration 1000", "Shrouded Keybag: PBES2, PBKDF2, AES-256-CBC, Iteration 1000"}}));
+
+// Issuers from trust stores and a server's files, through the real binary. Each row writes into its
+// own folder; a file's expected text is what it must begin with, and its mode is checked.
+TEST(CliServer, StoresAndLayoutsAsTheRowsSay) {
+    qfix::SampleSet s;
+    ::umask(022);
+    auto text = [](const qfix::Bytes& b) { return std::string(b.begin(), b.end()); };
+    const std::string leaf = text(qfix::pem_of(s.chain.certs[2].get()));
+    const std::string inter = text(qfix::pem_of(s.chain.certs[1].get()));
+    const std::string clearKey = "-----BEGIN PRIVATE KEY-----";
+    struct File {
+        std::string name, begins;
+        int mode;
+    };
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;  // "OUT": the row's folder
+        std::map<std::string, std::string> env;
+        int status;
+        std::string out, err;  // found in standard output and standard error
+        std::vector<File> files;
+        std::function<void(const fs::path&)> before = {};
+    };
+    // The system's folder as OpenSSL's rehash leaves it: the root under its subject hash only.
+    const fs::path hashed = s.dir.file("hashed");
+    char rootLink[16];
+    std::snprintf(rootLink, sizeof rootLink, "%08lx.0",
+                  X509_NAME_hash_ex(X509_get_subject_name(s.chain.certs[0].get()), nullptr, nullptr, nullptr));
+    fs::create_directory(hashed);
+    fs::copy_file(s.root, hashed / rootLink);
+    const std::string I = s.intermediate.string(), R = s.root.string(), L = s.leaf.string(), K = s.key.string();
+    const std::vector<Row> rows = {
+        {"certbot from stores, explained",
+         {L, K, "--ca-file", I, "--ca-file", R, "--layout", "certbot", "--out-dir", "OUT", "--explain"},
+         {},
+         0,
+         "      origin (added-from-store): not an input",
+         "",
+         {{"cert.pem", leaf, 0644},
+          {"chain.pem", inter, 0644},
+          {"fullchain.pem", leaf + inter, 0644},
+          {"privkey.pem", clearKey, 0600}}},
+        {"other orders, the system's bundle and hashed folder: the same files",
+         {"--system-ca", K, L, "--layout", "certbot", "--out-dir", "OUT"},
+         {{"SSL_CERT_FILE", I}, {"SSL_CERT_DIR", s.dir.file("none").string() + ":" + hashed.string()}},
+         0,
+         "Issuer added from " + hashed.string() + "/" + std::string(rootLink) + ": O=Quillon Tests, CN=Level 0\n",
+         "",
+         {{"cert.pem", leaf, 0644},
+          {"chain.pem", inter, 0644},
+          {"fullchain.pem", leaf + inter, 0644},
+          {"privkey.pem", clearKey, 0600}}},
+        {"missing issuer: named; the layout refused",
+         {L, K, "--ca-file", R, "--ca-file", s.junk.string(), "--layout", "certbot", "--out-dir", "OUT"},
+         {},
+         1,
+         "Issuer not found in the trust stores: O=Quillon Tests, CN=Level 1 (the certificate names no caIssuers URL)",
+         "trust store: skipped " + s.junk.string() + " (",
+         {}},
+        {"a bundle of roots as inputs: the hint",
+         {"-n", R, s.unrelated.string(), L},
+         {},
+         0,
+         "",
+         "the inputs hold 2 self-signed certificates that issued nothing else among them",
+         {}},
+        {"haproxy, key encrypted",
+         {L, K, I, R, "--passout", "pass:srv", "--layout", "haproxy", "--out-dir", "OUT"},
+         {},
+         0,
+         "Output haproxy layout",
+         "",
+         {{"haproxy.pem", leaf + inter + "-----BEGIN ENCRYPTED PRIVATE KEY", 0600}}},
+        {"k8s named",
+         {L, K, I, R, "--name", "my-site", "--layout", "k8s", "--out-dir", "OUT"},
+         {},
+         0,
+         "",
+         "",
+         {{"tls-secret.yaml", "apiVersion: v1\nkind: Secret\nmetadata:\n  name: my-site\ntype: kubernetes.io/tls\n",
+           0600}}},
+        {"pfx",
+         {L, K, I, R, "--passout", "pass:pfx", "--layout", "pfx", "--out-dir", "OUT"},
+         {},
+         0,
+         "",
+         "",
+         {{"bundle.p12", "", 0600}}},
+        {"one target cannot be written: nothing new, the old file whole",
+         {L, K, I, R, "--layout", "certbot", "--out-dir", "OUT"},
+         {},
+         1,
+         "",
+         "nothing written: ",
+         {{"cert.pem", "old", 0644}},
+         [](const fs::path& out) {
+             fs::create_directories(out / "chain.pem");
+             qfix::write_text(out / "cert.pem", "old");
+         }},
+        {"pfx without a pass phrase",
+         {L, K, I, R, "--layout", "pfx", "--out-dir", "OUT"},
+         {},
+         1,
+         "",
+         "the PKCS#12 bundle could not be made (no output pass phrase: give --passout)",
+         {}},
+        {"the folder's parent missing",
+         {L, K, I, R, "--layout", "certbot", "--out-dir", "OUT/deeper"},
+         {},
+         1,
+         "",
+         "cannot make",
+         {}},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const fs::path out = s.dir.file("out" + std::to_string(i));
+        if (row.before) row.before(out);
+        CliRun run;
+        for (const std::string& arg : row.args)
+            run.args.push_back(arg.rfind("OUT", 0) == 0 ? out.string() + arg.substr(3) : arg);
+        run.env = row.env;
+        const CliResult r = RunCli(run);
+        EXPECT_EQ(r.status, row.status) << r.err;
+        EXPECT_NE(r.out.find(row.out), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(row.err), std::string::npos) << r.err;
+        std::vector<fs::path> names;
+        for (const File& file : row.files) {
+            names.push_back(file.name);
+            EXPECT_EQ(text(qfix::read_bytes(out / file.name)).rfind(file.begins, 0), 0u) << file.name;
+            struct stat st {};
+            EXPECT_EQ(::stat((out / file.name).c_str(), &st) == 0 ? int(st.st_mode & 0777) : -1, file.mode)
+                << file.name;
+        }
+        if (row.before) names.push_back("chain.pem");
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(fs::exists(out) ? Listing(out) : std::vector<fs::path>{}, names);
+    }
+    const std::string pfx = Pkcs12Contents(s.dir.file("out6/bundle.p12"), "pfx");
+    const qfix::Bytes root = qfix::der_of(s.chain.certs[0].get());
+    EXPECT_NE(pfx.find(text(root)), std::string::npos);  // key, leaf, intermediate and root
+}
