@@ -118,7 +118,9 @@ TEST(CliUsage, RefusesBadCommandLinesWithStatusTwo) {
         {"-f", "p12", "--iter", "10000001", in},
         {"-f", "key", "--iter", "1000", in},  // no iteration count in a traditional PEM key
         {"-f", "p8", "-c", "none", "--iter", "1000", in},
-        {"-d", "1.5", in},  // depths are integers, as the depth field takes them
+        {"-f", "p12", "--for", "windows-xp", in},  // no such target
+        {"--for", "macos", in},                    // Certificate takes no cipher
+        {"-d", "1.5", in},                         // depths are integers, as the depth field takes them
         {"-d", "two", in},
         {"-d", "", in},
         {"-d", " 1", in},
@@ -143,6 +145,8 @@ TEST(CliUsage, RefusesBadCommandLinesWithStatusTwo) {
     EXPECT_NE(RunCli({"-c", "des64", "-f", "p8", in}).status, 2);  // -f may follow -c
     EXPECT_NE(RunCli({"-f", "p8", "-c", "3des128", in}).err.find("choose des64 | rc2-40 | none | aes256"),
               std::string::npos);
+    for (const auto& args : {std::vector<std::string>{"-f", "p12", "--for", "nope", in}, {"--for", "macos", in}})
+        EXPECT_NE(RunCli(args).err.find("modern | windows | windows-legacy"), std::string::npos);
     EXPECT_NE(
         RunCli({"-f", "cert", "-c", "none", in}).err.find("PKCS#12: 3des128 | 3des192 | rc2-40 | rc2-128 | aes256"),
         std::string::npos);
@@ -163,13 +167,27 @@ TEST(CliUsage, HelpListsEveryOptionAndVersionNamesTheProgram) {
     CliResult help = RunCli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: quillon-cli [OPTION]... INPUT...\n", 0), 0u);
-    for (const char* option :
-         {"-f, --form FORM", "-e, --encoding ENC", "-c, --cipher NAME", "-d, --depth N", "-o, --output FILE",
-          "--passin SRC", "--passout SRC", "--one-by-one", "-n, --dry-run", "-q, --quiet", "-h, --help", "--version",
-          "pass:TEXT | env:VAR | file:PATH", "--iter N", "  PrivateKey  des64 | 3des192 (default) | none | aes256\n",
-          "  PKCS#12     3des128 | 3des192 (default) | rc2-40 | rc2-128 | aes256\n",
-          "  PKCS#8      des64 (default) | rc2-40 | none | aes256\n", "legacy provider",
-          "other users of this machine"}) {
+    for (const char* option : {"-f, --form FORM",
+                               "-e, --encoding ENC",
+                               "-c, --cipher NAME",
+                               "-d, --depth N",
+                               "-o, --output FILE",
+                               "--passin SRC",
+                               "--passout SRC",
+                               "--one-by-one",
+                               "-n, --dry-run",
+                               "-q, --quiet",
+                               "-h, --help",
+                               "--version",
+                               "pass:TEXT | env:VAR | file:PATH",
+                               "--iter N",
+                               "  PrivateKey  des64 | 3des192 | none | aes256 (default)\n",
+                               "  PKCS#12     3des128 | 3des192 | rc2-40 | rc2-128 | aes256 (default)\n",
+                               "  PKCS#8      des64 | rc2-40 | none | aes256 (default)\n",
+                               "legacy provider",
+                               "  java-legacy     Java 8 before 8u301 ",
+                               "--for TARGET",
+                               "other users of this machine"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(help.out.find("10013"), std::string::npos);  // ciphers by name, never by identifier
@@ -339,12 +357,20 @@ struct CipherRow {
     const char* cipher;  // -c, or null: the form's default
     const char* iter;    // --iter, or null
     bool legacy;
-    std::vector<const char*> shown;
+    std::vector<std::string> shown;  // in openssl's view of the file, the file itself or standard error
+    const char* target = nullptr;    // --for
 };
+
+// What openssl pkcs12 -info shows of a file whose certificate safe and key bag share one PBE.
+std::vector<std::string> P12Info(const std::string& mac, const std::string& pbe) {
+    return {"MAC: " + mac + "\n", "PKCS7 Encrypted data: " + pbe + "\n", "Shrouded Keybag: " + pbe + "\n"};
+}
+const std::string kAes = "PBES2, PBKDF2, AES-256-CBC, Iteration ", kSha256 = ", PRF hmacWithSHA256";
+const std::string k3des = "pbeWithSHA1And3-KeyTripleDES-CBC, Iteration ";
 
 void PrintTo(const CipherRow& row, std::ostream* os) {
     *os << "-f " << row.form << " -c " << (row.cipher ? row.cipher : "(default)") << " --iter "
-        << (row.iter ? row.iter : "(default)");
+        << (row.iter ? row.iter : "(default)") << " --for " << (row.target ? row.target : "(default)");
 }
 
 class CliCipherTest : public ::testing::TestWithParam<CipherRow> {};
@@ -357,6 +383,7 @@ TEST_P(CliCipherTest, WritesTheFormWithThatCipher) {
     std::vector<std::string> args = {"-f", form, "-e", "pem", "--passout", "pass:cipher-test", "-o", out.string()};
     if (row.cipher) args.insert(args.end(), {"-c", row.cipher});
     if (row.iter) args.insert(args.end(), {"--iter", row.iter});
+    if (row.target) args.insert(args.end(), {"--for", row.target});
     args.insert(args.end(),
                 {s.root.string(), s.intermediate.string(), s.leaf.string(), s.crl.string(), s.key.string()});
     CliResult r = RunCli(args);
@@ -371,10 +398,10 @@ TEST_P(CliCipherTest, WritesTheFormWithThatCipher) {
     if (row.legacy) {
         EXPECT_NE(qfix::run_command(open + " 2>&1").status, 0);
     }
-    std::string shown = opened.out;
+    std::string shown = opened.out + r.err;
     for (unsigned char c : qfix::read_bytes(out)) shown += static_cast<char>(c);
     if (form == "p8") shown += qfix::run_command("openssl asn1parse -in '" + out.string() + "'").out;
-    for (const char* expected : row.shown)
+    for (const std::string& expected : row.shown)
         EXPECT_NE(shown.find(expected), std::string::npos) << expected << "\n" << shown;
 }
 
@@ -382,22 +409,40 @@ TEST_P(CliCipherTest, WritesTheFormWithThatCipher) {
 INSTANTIATE_TEST_SUITE_P(
     FormsAndCiphers, CliCipherTest,
     ::testing::Values(
-        CipherRow{"key", nullptr, nullptr, false, {"DEK-Info: DES-EDE3-CBC"}},  // the document's start value
+        CipherRow{"key", nullptr, nullptr, false, {"DEK-Info: AES-256-CBC"}},  // as --for modern
         CipherRow{"key", "des64", nullptr, true, {"DEK-Info: DES-CBC"}},
         CipherRow{"key", "3DES192", nullptr, false, {"DEK-Info: DES-EDE3-CBC"}},
         CipherRow{"key", "none", nullptr, false, {"PRIVATE KEY-----\nMII"}},
         CipherRow{"key", "aes256", nullptr, false, {"DEK-Info: AES-256-CBC"}},
-        CipherRow{"p8", nullptr, nullptr, true, {"pbeWithMD5AndDES-CBC", ":0800"}},
+        CipherRow{"p8", nullptr, nullptr, false, {"PBES2", "PBKDF2", ":0927C0", "hmacWithSHA256", "aes-256-cbc"}},
+        CipherRow{"p8", nullptr, nullptr, true, {"pbeWithMD5AndDES-CBC", ":C350"}, "java-legacy"},
+        CipherRow{"key", nullptr, nullptr, false, {"DEK-Info: DES-EDE3-CBC"}, "java-legacy"},
         CipherRow{"p8", "rc2-40", "1000", true, {"pbeWithSHA1And40BitRC2-CBC", ":03E8"}},
         CipherRow{"p8", "none", nullptr, false, {"-----BEGIN PRIVATE KEY-----"}},
         CipherRow{"p8", "aes256", nullptr, false, {"PBES2", "PBKDF2", ":0927C0", "hmacWithSHA256", "aes-256-cbc"}},
-        CipherRow{
-            "p12",
-            nullptr,
-            nullptr,
-            false,
-            {"MAC: sha1, Iteration 2048", "PKCS7 Encrypted data: pbeWithSHA1And3-KeyTripleDES-CBC, Iteration 2048",
-             "Shrouded Keybag: pbeWithSHA1And3-KeyTripleDES-CBC, Iteration 2048"}},
+        // Without -c, as --for modern; each target as its row of the table says.
+        CipherRow{"p12", nullptr, nullptr, false, P12Info("sha256, Iteration 600000", kAes + "600000" + kSha256)},
+        CipherRow{"p12", nullptr, nullptr, false, P12Info("sha256, Iteration 600000", kAes + "600000" + kSha256),
+                  "modern"},
+        CipherRow{"p12", nullptr, nullptr, false, P12Info("sha256, Iteration 100000", kAes + "100000" + kSha256),
+                  "windows"},
+        CipherRow{"p12", nullptr, nullptr, false, P12Info("sha1, Iteration 2000", k3des + "2000"), "windows-legacy"},
+        CipherRow{"p12", nullptr, nullptr, false, P12Info("sha1, Iteration 2048", k3des + "2048"), "macos"},
+        CipherRow{"p12", nullptr, nullptr, false, P12Info("sha1, Iteration 2048", k3des + "2048"), "iOS"},
+        CipherRow{"p12", nullptr, nullptr, false, P12Info("sha1, Iteration 2048", k3des + "2048"), "android"},
+        CipherRow{"p12", nullptr, nullptr, false, P12Info("sha256, Iteration 10000", kAes + "10000" + kSha256), "java"},
+        CipherRow{"p12", nullptr, nullptr, false, P12Info("sha1, Iteration 100000", k3des + "50000"), "java-legacy"},
+        CipherRow{"p12", nullptr, nullptr, false, P12Info("sha256, Iteration 600000", kAes + "600000" + kSha256),
+                  "nss"},
+        // -c changes the key bag only, and the run warns that the target would refuse the result.
+        CipherRow{"p12",
+                  "aes256",
+                  nullptr,
+                  false,
+                  {"MAC: sha1, Iteration 2048\n", "PKCS7 Encrypted data: " + k3des + "2048\n",
+                   "Shrouded Keybag: " + kAes + "2048" + kSha256,
+                   "quillon-cli: warning: -c/--iter leave what --for macos takes: macOS 12–14: PBES2/AES\n"},
+                  "macos"},
         CipherRow{"p12",
                   "3des192",
                   "1000",
