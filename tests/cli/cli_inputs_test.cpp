@@ -54,7 +54,7 @@ TEST(CliSkip, EachSkippedInputSaysWhy) {
     std::string brokenPem = str(qfix::pem_of(s.chain.certs[2].get()));
     brokenPem.replace(brokenPem.size() / 2, 4, "!!!!");
     const std::vector<Row> recognised = {
-        {file("keystore.jks", std::string("\xFE\xED\xFE\xED\0\0\0\2", 8)), "a Java keystore; convert it to PKCS#12"},
+        {file("keystore.jks", std::string("\xFE\xED\xFE\xED\0\0\0\2", 8)), "damaged Java key store"},
         {file("id_ed25519",
               "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjE=\n-----END OPENSSH PRIVATE KEY-----\n"),
          "an OpenSSH private key; convert"},
